@@ -1,0 +1,10 @@
+// F1: three pages of help, turned with PgDn and PgUp, closed with Esc.
+#pragma once
+#include <cstdint>
+
+namespace mrl {
+void do_help(const char* ver, const std::uint8_t* colours);
+void page0(const std::uint8_t* colours);
+void page1(const std::uint8_t* colours);
+void page2(const std::uint8_t* colours);
+}  // namespace mrl

@@ -1,0 +1,32 @@
+// The paged sysop-name index USERLIST.QMX: pages of 1061 bytes, page 0 the header, pages 1 to
+// MAX_PAGE holding 32 entries of 33 bytes each. Exactly one page is in memory, in node_entry.
+#pragma once
+#include <cstdint>
+
+#include "tables/state.h"
+
+namespace mrl {
+
+// One index entry as the readers use it; the address words already exchanged to host order.
+struct index_entry {
+    std::uint32_t node_ref = 0;
+    char name[16] = {};  // up to 15 characters, NUL-terminated
+    std::uint16_t zone = 0, net = 0, node = 0, point = 0;
+    std::uint8_t type = 0;
+};
+
+// Zeroes node_entry, then reads page `page` (at byte page * 1061, formed in 32 bits) into it.
+// A short read leaves the rest zero; nothing is reported.
+void get_buffer(std::uint32_t page);
+
+// Slot `slot` (0-31) of a page image (node_entry unless given).
+index_entry entry_at(int slot, const std::uint8_t* page = node_entry.data());
+// The raw node_ref of a slot (bytes 0-3, little-endian).
+std::uint32_t slot_node_ref(int slot, const std::uint8_t* page = node_entry.data());
+// The backward page reference of a page image (bytes 1-4, little-endian).
+std::uint32_t backward_page_ref(const std::uint8_t* page = node_entry.data());
+
+// The slot of the current entry: line_count + 16 * pages_read.
+int current_slot();
+
+}  // namespace mrl

@@ -1,0 +1,1 @@
+// The file writers live in this folder.
