@@ -64,6 +64,7 @@ struct KeyboardRecord {
 extern KeyboardRecord kbinfo;
 
 bool kbhit();              // a key is waiting
+void kbwait();             // blocks until a key is waiting, leaving it unread (no idle hook)
 void kbflush();            // discard every waiting key
 int getch_raw();           // plain console input: the character, or 0 then the scan code
 KeyWord getxch();          // waits for a key, running the idle hook meanwhile
