@@ -1,0 +1,7 @@
+// Placeholder until this module lands; replaced wholesale by its owner.
+#include "search/address_search.h"
+
+namespace mrl {
+std::int16_t search_node(char*, std::uint32_t*, std::uint32_t*, std::int16_t, const std::uint8_t*) { return -1; }
+std::int16_t search_net(char*, std::uint32_t*, std::uint32_t*, std::int16_t, const std::uint8_t*) { return -1; }
+}  // namespace mrl
