@@ -1,9 +1,117 @@
-// Placeholder until this module lands; replaced wholesale by its owner.
+// F1: three pages of help in one pop-up window. The keys are read with plain console input, so
+// the status line and clock stand still while it is open.
 #include "help/help.h"
 
+#include <cstdio>
+
+#include "platform/kit.h"
+
 namespace mrl {
-void do_help(const char*, const std::uint8_t*) {}
-void page0(const std::uint8_t*) {}
-void page1(const std::uint8_t*) {}
-void page2(const std::uint8_t*) {}
+
+namespace {
+
+constexpr int TOP = 2, LEFT = 4, BOTTOM = 22, RIGHT = 75;
+constexpr int FOOTER_AT = 24;  // from the window's left edge: screen column 28
+
+constexpr int KEY_ESC = 27;
+constexpr int SCAN_PGUP = 73, SCAN_PGDN = 81;
+
+void footer(const char* text, const std::uint8_t* colours) {
+    // All three footers are 24 wide, so each covers the one before exactly.
+    wmessage(text, BORDER_BOTTOM, FOOTER_AT, colours[12]);
+}
+
+using PageWriter = void (*)(const std::uint8_t*);
+constexpr PageWriter PAGES[] = {page0, page1, page2};
+constexpr int LAST_PAGE = 2;
+
+}  // namespace
+
+void page0(const std::uint8_t* colours) {
+    wtextattr(colours[10]);
+    wputsw("Marlet browses the FidoNet nodelist as Quaymail has indexed it. The "
+           "list shows one node a line, in the order of Quaymail's sysop-name "
+           "index: address, sysop, board, place, phone and baud. The line under "
+           "the highlight bar is described in the status line below the list.\n"
+           "\n"
+           "Move through the list with the cursor keys; it wraps around at both "
+           "ends. Search by net and node, by net, by phone number, by board or "
+           "by sysop name, then step through the hits with grey + and grey -. "
+           "Enter shows everything the nodelist says about a node, its flags "
+           "spelt out; Space shows its entry in the index.\n"
+           "\n"
+           "Mark nodes with Ins as you go, and print the current node, the "
+           "marked ones, the last search's hits or the whole window from the "
+           "print menu (F8).\n"
+           "\n"
+           "Marlet only reads your files and never changes one.\n"
+           "\n"
+           "The next two pages list the keys.");
+    footer("     [ PgDn / esc ]     ", colours);
+}
+
+void page1(const std::uint8_t* colours) {
+    wtextattr(colours[10]);
+    wputs("\n   F1   - Help System        F2    - *Edit Current \n");
+    wputs("   F3   - Search Menu        F4    - Print Menu \n");
+    wputs("   F9   - Shell to DOS       F10   - Exit   \n");
+    wputs("   Alt-X  - Exit             Esc   - Backs you out\n");
+    wputs("   PgUp - One Page Up        PgDn  - One Page Down\n");
+    wputs("   Up   - One Line Up        Down  - One Line Down\n");
+    wputs("   Home - Top of Nodelist    End   - End of Nodelist \n");
+    wputs("   Ctrl-PgUp - 10 pages up   Ctrl-PgDn - 10 pages down \n");
+    wputs("   Return or Space - information on system as it appears in Nodelist\n");
+    wputs("\n\n   --[ * unimplemented as yet]-- \n");
+    footer(" [ PgUp / PgDn / esc ]  ", colours);
+}
+
+void page2(const std::uint8_t* colours) {
+    wtextattr(colours[10]);
+    wputs("   F1   - Help System\n");
+    wputs("   F2   - *Edit Node # [unimplemented]\n");
+    wputs("   F3   - Search Net/Node# #\n");
+    wputs("   F4   - Search Net # \n");
+    wputs("   F5   - Search Phone# \n");
+    wputs("   F6   - Search Board  [allows partial match] \n");
+    wputs("   F7   - Search Sysop [allows partial match] \n");
+    wputs("   F8   - Print Menu \n");
+    wputs("   F9   - Shell to DOS \n");
+    wputs("   F10 , Alt-X  - Exit \n");
+    wputs("   Esc  - Backs you out\n");
+    wputs("   Return Space - Extra Information \n");
+    wputs("   PgUp PgDn    - One Page Up or Down  \n");
+    wputs("   Down Up      - One Line Up or Down \n");
+    wputs("   Ctrl-PgUp Ctrl-PgDn +/- 10 pages to current \n");
+    wputs("   grey + grey - after search cycles through found buffer\n");
+    wputs("   Del   - Cancel Search Buffer \n");
+    wputs("   Ins   - Add to Search Buffer \n");
+    footer("     [ PgUp / esc ]     ", colours);
+}
+
+void do_help(const char* ver, const std::uint8_t* colours) {
+    char title[80];
+    std::snprintf(title, sizeof title, "Quaymail Marlet v%s - FidoNet nodelist browser ", ver);
+    if (!wopen(TOP, LEFT, BOTTOM, RIGHT, BORDER_SINGLE_DOUBLE, colours[9], colours[10])) return;
+    wtitle(title, TITLE_CENTRE, colours[9]);
+    wshadow(0);
+
+    int page = 0;
+    PAGES[page](colours);
+    for (;;) {
+        int ch = getch_raw();
+        if (ch == KEY_ESC) break;
+        if (ch != 0) continue;
+        int scan = getch_raw();
+        int next = scan == SCAN_PGDN ? page + 1 : scan == SCAN_PGUP ? page - 1 : page;
+        if (next == page || next < 0 || next > LAST_PAGE) continue;
+        page = next;
+        wcclear(colours[10]);
+        PAGES[page](colours);
+    }
+    // Esc and anything typed after it do nothing else.
+    wcclear(colours[10]);
+    kbflush();
+    wclose();
+}
+
 }  // namespace mrl
