@@ -103,5 +103,3 @@ bool ScriptedConsole::print_job(std::string_view bytes, std::string& error) {
 
 void ScriptedConsole::end(int status) { throw ProgramEnded{status}; }
 
-// Stand-in until the keyboard table lands; the real one in keymap.cpp takes precedence.
-__attribute__((weak)) KeyWord key_for_char(char c) { return static_cast<unsigned char>(c); }
