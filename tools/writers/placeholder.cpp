@@ -1,1 +1,0 @@
-// The file writers live in this folder.

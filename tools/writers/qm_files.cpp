@@ -1,0 +1,651 @@
+// The file writers and the set builder. Offsets into the raw nodelist are computed on the bytes
+// exactly as stored (CR LF and all), since the program seeks to them in its text streams.
+#include "qm_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace qmfiles {
+
+namespace fs = std::filesystem;
+
+const ColourSet default_colours = {
+    0x07,  // 0  unused
+    0x30,  // 1  bar, list heading, version and banner: black on cyan
+    0x1E,  // 2  menu text: yellow on blue
+    0x07,  // 3  unused
+    0x1A,  // 4  clock: light green on blue
+    0x07,  // 5  unused
+    0x07,  // 6  unused
+    0x17,  // 7  list and status text: grey on blue
+    0x1B,  // 8  list and menu borders: light cyan on blue
+    0x3F,  // 9  pop-up borders, prompt line, help title: white on cyan
+    0x30,  // 10 pop-up inside: black on cyan
+    0x07,  // 11 unused
+    0x4F,  // 12 pause prompt, help footers, results title: white on red
+};
+
+const std::array<const char*, 11> added_bauds = {"30",   "110",   "300",   "1200",  "1275",  "2400",
+                                                 "9600", "19200", "38400", "56800", "115200"};
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// Names compare upper-cased, as the program's own searches fold them.
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+void put_le32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void put_be16(std::string& s, std::size_t at, std::uint16_t v) {
+    s[at] = static_cast<char>(v >> 8);
+    s[at + 1] = static_cast<char>(v & 0xFF);
+}
+
+// Copies `text` into a field of `size` bytes, NUL-padded; returns the length kept.
+std::size_t put_text(std::string& s, std::size_t at, std::size_t size, std::string_view text) {
+    std::size_t n = std::min(size, text.size());
+    s.replace(at, n, text.substr(0, n));
+    return n;
+}
+
+std::vector<std::string_view> split_commas(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t comma = line.find(',', pos);
+        if (comma == std::string_view::npos) {
+            fields.push_back(line.substr(pos));
+            return fields;
+        }
+        fields.push_back(line.substr(pos, comma - pos));
+        pos = comma + 1;
+    }
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// A decimal number 0-65535 with nothing else around it.
+bool parse_u16(std::string_view s, std::uint16_t& out) {
+    if (s.empty() || s.size() > 5) return false;
+    unsigned v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (v > 0xFFFF) return false;
+    out = static_cast<std::uint16_t>(v);
+    return true;
+}
+
+// "zone:net/node" or "zone:net/node.point".
+bool parse_address(std::string_view s, Address& a, bool allow_point) {
+    std::size_t colon = s.find(':'), slash = s.find('/');
+    if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon) return false;
+    std::size_t dot = s.find('.', slash);
+    if (dot != std::string_view::npos && !allow_point) return false;
+    std::string_view node = s.substr(slash + 1, dot == std::string_view::npos ? std::string_view::npos : dot - slash - 1);
+    a = {};
+    return parse_u16(s.substr(0, colon), a.zone) && parse_u16(s.substr(colon + 1, slash - colon - 1), a.net) &&
+           parse_u16(node, a.node) && (dot == std::string_view::npos || parse_u16(s.substr(dot + 1), a.point));
+}
+
+struct Keyword {
+    const char* name;
+    std::uint8_t type;
+};
+constexpr Keyword keywords[] = {
+    {"", TYPE_NODE},      {"Zone", TYPE_ZONE}, {"Region", TYPE_REGION}, {"Host", TYPE_HOST}, {"Hub", TYPE_HUB},
+    {"Pvt", TYPE_PVT},    {"Hold", TYPE_HOLD}, {"Down", TYPE_DOWN},     {"Point", TYPE_POINT},
+};
+
+// Calls f(line_start, line) for each line up to a Ctrl-Z, the line without its CR LF.
+template <class F>
+void for_each_line(std::string_view bytes, F f) {
+    std::size_t end = bytes.find('\x1A');
+    if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+    std::size_t pos = 0, number = 0;
+    while (pos < bytes.size()) {
+        std::size_t nl = bytes.find('\n', pos);
+        std::size_t stop = nl == std::string_view::npos ? bytes.size() : nl;
+        std::string_view line = bytes.substr(pos, stop - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        f(pos, ++number, line);
+        if (nl == std::string_view::npos) break;
+        pos = nl + 1;
+    }
+}
+
+void note_skipped(ParsedList& list, std::size_t line) {
+    if (list.skipped++ == 0) list.first_skipped_line = line;
+}
+
+std::uint64_t fnv1a(std::string_view s) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+bool read_whole(const std::string& path, std::string& out, std::string& error) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = "cannot read " + path + ": Is a directory";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    out.clear();
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool bad = std::ferror(f);
+    int err = errno;
+    std::fclose(f);
+    if (bad) {
+        error = "cannot read " + path + ": " + std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
+// atol on a name's extension: the value of its leading digits after an optional sign.
+long extension_number(std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return 0;
+    std::string ext(name.substr(dot + 1));
+    return std::atol(ext.c_str());
+}
+
+bool is_nodelist_name(std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && same_nocase(name.substr(0, dot), "NODELIST");
+}
+
+constexpr const char* MANIFEST = ".marlet-mkindex";
+
+struct Owned {
+    std::uint64_t hash = 0;
+    std::uint64_t size = 0;
+};
+
+std::map<std::string, Owned> read_manifest(const std::string& dir) {
+    std::map<std::string, Owned> owned;
+    std::ifstream in(dir + "/" + MANIFEST);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string hash, name;
+        std::uint64_t size = 0;
+        if (fields >> hash >> size >> name) owned[name] = {std::strtoull(hash.c_str(), nullptr, 16), size};
+    }
+    return owned;
+}
+
+// True when `path` holds exactly what an earlier run recorded for it.
+bool unchanged_since_written(const std::string& path, const Owned& rec) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != rec.size) return false;
+    std::string bytes, ignored;
+    return read_whole(path, bytes, ignored) && fnv1a(bytes) == rec.hash;
+}
+
+std::string join_path(const std::string& dir, const std::string& name) {
+    return (!dir.empty() && dir.back() == '/') ? dir + name : dir + "/" + name;
+}
+
+}  // namespace
+
+// --- pieces ---
+
+std::string qm_sys_bytes(const QmSys& cfg) {
+    std::string s(QM_SYS_SIZE, '\0');
+    for (std::size_t i = 0; i < COLOURS; ++i) s[COLOUR_TABLE_AT + i] = static_cast<char>(cfg.colours[i]);
+    s[OPTION_BITS_AT] = static_cast<char>(cfg.option_bits);
+    put_text(s, NODELIST_PATH_AT, QM_SYS_SIZE - NODELIST_PATH_AT - 1, cfg.nodelist_path);
+    return s;
+}
+
+std::string stored_sysop_name(std::string_view sysop_field) {
+    std::string text(sysop_field);
+    std::replace(text.begin(), text.end(), '_', ' ');
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    std::string name;
+    if (!words.empty()) {
+        name = words.back();
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) name += " " + words[i];
+    }
+    if (name.size() > NAME_SIZE) name.resize(NAME_SIZE);
+    return name;
+}
+
+bool index_less(const IndexEntry& a, const IndexEntry& b) {
+    std::string_view x = std::string_view(a.name).substr(0, NAME_SIZE);
+    std::string_view y = std::string_view(b.name).substr(0, NAME_SIZE);
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        auto cx = static_cast<unsigned char>(upper(x[i])), cy = static_cast<unsigned char>(upper(y[i]));
+        if (cx != cy) return cx < cy;
+    }
+    if (x.size() != y.size()) return x.size() < y.size();
+    return a.address < b.address;
+}
+
+void sort_index(std::vector<IndexEntry>& entries) { std::stable_sort(entries.begin(), entries.end(), index_less); }
+
+std::string userlist_bytes(const std::vector<IndexEntry>& entries) {
+    std::size_t pages = entry_pages(entries.size());
+    std::string s((pages + 1) * PAGE_SIZE, '\0');
+    put_le32(s, PAGE_SIZE_AT, static_cast<std::uint32_t>(PAGE_SIZE));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::size_t page = i / SLOTS + 1;
+        std::size_t at = page * PAGE_SIZE + SLOTS_AT + (i % SLOTS) * SLOT_SIZE;
+        const IndexEntry& e = entries[i];
+        put_le32(s, at, e.node_ref);
+        put_text(s, at + NAME_AT, NAME_SIZE, e.name);
+        put_be16(s, at + ADDRESS_AT, e.address.zone);
+        put_be16(s, at + ADDRESS_AT + 2, e.address.net);
+        put_be16(s, at + ADDRESS_AT + 4, e.address.node);
+        put_be16(s, at + ADDRESS_AT + 6, e.address.point);
+        s[at + TYPE_AT] = static_cast<char>(e.type);
+    }
+    for (std::size_t page = 1; page <= pages; ++page)
+        put_le32(s, page * PAGE_SIZE + BACK_REF_AT, static_cast<std::uint32_t>(page - 1));
+    return s;
+}
+
+unsigned added_baud_index(std::string_view name) {
+    for (std::size_t i = 0; i < added_bauds.size(); ++i)
+        if (name == added_bauds[i]) return static_cast<unsigned>(i + 1);
+    return 0;
+}
+
+std::string added_record_bytes(const AddedNode& node) {
+    std::string r(ADDED_RECORD_SIZE, '\0');
+    r[ADDED_BAUD_AT] = static_cast<char>(node.baud_index);
+    auto field = [&r](std::size_t at, std::size_t size, const std::string& text) {
+        r[at] = static_cast<char>(put_text(r, at + 1, size, text));
+    };
+    field(ADDED_SYSTEM_AT, ADDED_SYSTEM_SIZE, node.system);
+    field(ADDED_PHONE_AT, ADDED_PHONE_SIZE, node.phone);
+    field(ADDED_PLACE_AT, ADDED_PLACE_SIZE, node.place);
+    field(ADDED_SYSOP_AT, ADDED_SYSOP_SIZE, node.sysop);
+    return r;
+}
+
+std::string added_file_bytes(const std::vector<AddedNode>& nodes) {
+    std::string s;
+    for (const auto& n : nodes) s += added_record_bytes(n);
+    return s;
+}
+
+std::string text_list_bytes(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+std::string nodelist_qmx_bytes() {
+    // The program only proves that this file exists; a marker line says who wrote it.
+    return "; NODELIST.QMX written by marlet-mkindex\r\n";
+}
+
+std::string crlf(std::string_view text) {
+    std::string s;
+    s.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) s += '\r';
+        s += text[i];
+    }
+    return s;
+}
+
+// --- parsing ---
+
+std::uint16_t first_zone(std::string_view bytes) {
+    std::uint16_t zone = 0;
+    bool found = false;
+    for_each_line(bytes, [&](std::size_t, std::size_t, std::string_view line) {
+        if (found) return;
+        auto fields = split_commas(line);
+        if (fields.size() >= 2 && same_nocase(fields[0], "Zone") && parse_u16(fields[1], zone) && zone != 0)
+            found = true;
+    });
+    return found ? zone : 1;
+}
+
+ParsedList parse_nodelist(std::string_view bytes, std::uint32_t ref_base, std::uint16_t start_zone) {
+    ParsedList list;
+    Address at{start_zone, 0, 0, 0};
+    bool boss = false;  // after a Boss line every entry is a point of that node
+    for_each_line(bytes, [&](std::size_t start, std::size_t number, std::string_view line) {
+        if (line.empty() || line[0] == ';') return;
+        auto fields = split_commas(line);
+        if (same_nocase(fields[0], "Boss")) {
+            Address a;
+            if (fields.size() < 2 || !parse_address(trim(fields[1]), a, false)) return note_skipped(list, number);
+            at = a;
+            boss = true;
+            return;
+        }
+        const Keyword* kw = nullptr;
+        for (const auto& k : keywords)
+            if (same_nocase(fields[0], k.name)) kw = &k;
+        std::uint16_t n = 0;
+        if (!kw || fields.size() < 7 || !parse_u16(fields[1], n)) return note_skipped(list, number);
+
+        IndexEntry e;
+        e.type = kw->type;
+        switch (kw->type) {
+        case TYPE_ZONE:
+            at = {n, n, 0, 0};
+            boss = false;
+            break;
+        case TYPE_REGION:
+        case TYPE_HOST:
+            at = {at.zone, n, 0, 0};
+            boss = false;
+            break;
+        case TYPE_POINT:
+            break;
+        default:
+            if (!boss) at.node = n;
+            break;
+        }
+        e.address = at;
+        if (kw->type == TYPE_POINT || boss) {
+            e.address.point = n;
+            if (kw->type == TYPE_NODE) e.type = TYPE_POINT;
+        }
+        e.node_ref = ref_base + static_cast<std::uint32_t>(start + fields[0].size() + 1 + fields[1].size() + 1);
+        e.name = stored_sysop_name(fields[4]);
+        list.entries.push_back(std::move(e));
+    });
+    return list;
+}
+
+ParsedList parse_added_text(std::string_view text, std::vector<AddedNode>& nodes) {
+    ParsedList list;
+    nodes.clear();
+    for_each_line(text, [&](std::size_t, std::size_t number, std::string_view line) {
+        if (trim(line).empty() || trim(line)[0] == ';') return;
+        auto fields = split_commas(line);
+        for (auto& f : fields) f = trim(f);
+        AddedNode node;
+        if (fields.size() != 6 || !parse_address(fields[0], node.address, true)) return note_skipped(list, number);
+        unsigned baud = added_baud_index(fields[5]);
+        if (baud == 0 || fields[1].size() > ADDED_SYSTEM_SIZE || fields[2].size() > ADDED_PLACE_SIZE ||
+            fields[3].size() > ADDED_SYSOP_SIZE || fields[4].size() > ADDED_PHONE_SIZE)
+            return note_skipped(list, number);
+        node.baud_index = static_cast<std::uint8_t>(baud);
+        node.system = fields[1];
+        node.place = fields[2];
+        node.sysop = fields[3];
+        node.phone = fields[4];
+        IndexEntry e;
+        e.node_ref = ADDED_BASE + static_cast<std::uint32_t>(nodes.size());
+        e.name = stored_sysop_name(node.sysop);
+        e.address = node.address;
+        e.type = node.address.point ? TYPE_POINT : TYPE_NODE;
+        list.entries.push_back(std::move(e));
+        nodes.push_back(std::move(node));
+    });
+    return list;
+}
+
+// --- the whole set ---
+
+bool write_file(const std::string& path, std::string_view bytes, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int err = errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) error = "cannot write " + path + ": " + std::strerror(err);
+    return ok;
+}
+
+unsigned nodelist_number_for(std::string_view file_name) {
+    std::size_t slash = file_name.rfind('/');
+    if (slash != std::string_view::npos) file_name.remove_prefix(slash + 1);
+    std::size_t dot = file_name.rfind('.');
+    if (dot == std::string_view::npos) return 1;
+    std::string_view ext = file_name.substr(dot + 1);
+    if (ext.empty() || ext.size() > 3 || !std::all_of(ext.begin(), ext.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 1;
+    unsigned n = static_cast<unsigned>(std::stoul(std::string(ext)));
+    return n >= 1 && n <= 999 ? n : 1;
+}
+
+bool write_set(const std::string& out_dir, std::string_view nodelist, const SetExtras& extras, bool force,
+               SetSummary& summary, std::string& error) {
+    summary = {};
+    if (out_dir.empty()) {
+        error = "no output directory given";
+        return false;
+    }
+    if (nodelist.size() > RAW_LIMIT) {
+        error = "the nodelist is " + std::to_string(nodelist.size()) +
+                " bytes, past the 16 MiB (16777216 bytes) an index entry can point into; nothing written";
+        return false;
+    }
+    if (extras.nodelist_number < 1 || extras.nodelist_number > 999) {
+        error = "the nodelist number must be from 1 to 999";
+        return false;
+    }
+    if (extras.private_list && extras.private_list->size() > POINT_BASE - PRIVATE_BASE) {
+        error = "the private net list is past 256 MiB; nothing written";
+        return false;
+    }
+
+    // Parse everything before anything is written.
+    std::uint16_t zone = first_zone(nodelist);
+    std::vector<IndexEntry> entries;
+    auto take = [&](ParsedList&& list, const char* input, std::size_t& count) {
+        count = list.entries.size();
+        if (list.skipped && summary.skipped == 0)
+            summary.first_skipped = std::string(input) + " line " + std::to_string(list.first_skipped_line);
+        summary.skipped += list.skipped;
+        for (auto& e : list.entries) entries.push_back(std::move(e));
+    };
+    take(parse_nodelist(nodelist, 0, zone), "nodelist", summary.raw_nodes);
+    if (extras.private_list) take(parse_nodelist(*extras.private_list, PRIVATE_BASE, zone), "private list", summary.private_nodes);
+    if (extras.point_list) take(parse_nodelist(*extras.point_list, POINT_BASE, zone), "point list", summary.point_nodes);
+    std::vector<AddedNode> added;
+    if (extras.added) take(parse_added_text(*extras.added, added), "added nodes", summary.added_nodes);
+    if (entries.empty()) {
+        error = "no node lines found; nothing written";
+        return false;
+    }
+    sort_index(entries);
+    summary.nodes = entries.size();
+    summary.pages = entry_pages(entries.size());
+
+    QmSys cfg;
+    cfg.colours = extras.colours;
+    cfg.option_bits = extras.option_bits;
+    if (extras.nodelist_path) {
+        cfg.nodelist_path = *extras.nodelist_path;
+    } else {
+        cfg.nodelist_path = fs::absolute(out_dir).lexically_normal().string();
+        if (cfg.nodelist_path.empty() || cfg.nodelist_path.back() != '/') cfg.nodelist_path += '/';
+    }
+    if (cfg.nodelist_path.size() > NODELIST_PATH_FITS)
+        summary.warnings.push_back("the directory name " + cfg.nodelist_path + " has " +
+                                   std::to_string(cfg.nodelist_path.size()) + " characters; marlet's file names hold " +
+                                   std::to_string(NODELIST_PATH_FITS) + " at most");
+
+    char nnn[16];
+    std::snprintf(nnn, sizeof nnn, "NODELIST.%03u", extras.nodelist_number);
+    std::vector<std::pair<std::string, std::string>> files = {
+        {nnn, std::string(nodelist)},
+        {"USERLIST.QMX", userlist_bytes(entries)},
+        {"NODELIST.QMX", nodelist_qmx_bytes()},
+    };
+    if (extras.private_list) files.emplace_back("QMNET.PVT", *extras.private_list);
+    if (extras.point_list) files.emplace_back("QMPOINT.PVT", *extras.point_list);
+    if (extras.added) files.emplace_back("NODELIST.QMA", added_file_bytes(added));
+    files.emplace_back("QM.SYS", qm_sys_bytes(cfg));
+
+    // What is there already: files of an earlier run may go, anything else stays unless forced.
+    auto owned = read_manifest(out_dir);
+    auto ours = [&](const std::string& name) {
+        auto it = owned.find(name);
+        return it != owned.end() && unchanged_since_written(join_path(out_dir, name), it->second);
+    };
+    auto is_target = [&](const std::string& name) {
+        return std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == name; });
+    };
+    std::vector<std::string> stale;
+    std::error_code ec;
+    if (fs::exists(out_dir, ec) && !fs::is_directory(out_dir, ec)) {
+        error = out_dir + " is not a directory";
+        return false;
+    }
+    if (fs::is_directory(out_dir, ec)) {
+        for (const auto& f : files) {
+            std::string path = join_path(out_dir, f.first);
+            if (!force && fs::exists(fs::symlink_status(path, ec)) && !ours(f.first)) {
+                error = path + " exists and was not written by marlet-mkindex; nothing written (--force overwrites it)";
+                return false;
+            }
+        }
+        // Another NODELIST.nnn beside ours could be taken by marlet in place of the one indexed.
+        for (const auto& d : fs::directory_iterator(out_dir, ec)) {
+            std::string name = d.path().filename().string();
+            if (name[0] == '.' || !d.is_regular_file(ec) || !is_nodelist_name(name) || extension_number(name) == 0 ||
+                is_target(name))
+                continue;
+            if (!ours(name)) {
+                error = join_path(out_dir, name) + " is another nodelist that marlet could take in place of " + nnn +
+                        "; remove it or choose another directory; nothing written";
+                return false;
+            }
+            stale.push_back(name);
+        }
+        for (const auto& [name, rec] : owned)
+            if (!is_target(name) && std::find(stale.begin(), stale.end(), name) == stale.end() && ours(name))
+                stale.push_back(name);
+    }
+
+    if (!fs::create_directories(out_dir, ec) && ec) {
+        error = "cannot create " + out_dir + ": " + ec.message();
+        return false;
+    }
+    // Each file goes to a hidden temporary first, so a failure leaves the old set as it was.
+    std::vector<std::string> temps;
+    auto drop_temps = [&] {
+        for (const auto& t : temps) ::unlink(t.c_str());
+    };
+    for (const auto& f : files) {
+        std::string temp = join_path(out_dir, "." + f.first + ".tmp");
+        if (!write_file(temp, f.second, error)) {
+            ::unlink(temp.c_str());
+            drop_temps();
+            return false;
+        }
+        temps.push_back(temp);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string path = join_path(out_dir, files[i].first);
+        if (::rename(temps[i].c_str(), path.c_str()) != 0) {
+            error = "cannot write " + path + ": " + std::strerror(errno);
+            drop_temps();
+            return false;
+        }
+        summary.written.push_back(files[i].first);
+    }
+    for (const auto& name : stale)
+        if (::unlink(join_path(out_dir, name).c_str()) == 0) summary.removed.push_back(name);
+
+    std::string manifest = "# files written by marlet-mkindex: fnv-1a hash, size, name\n";
+    for (const auto& f : files) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%016llx %llu ", static_cast<unsigned long long>(fnv1a(f.second)),
+                      static_cast<unsigned long long>(f.second.size()));
+        manifest += line + f.first + "\n";
+    }
+    if (!write_file(join_path(out_dir, MANIFEST), manifest, error)) return false;
+    return true;
+}
+
+bool build_set(const SetOptions& options, SetSummary& summary, std::string& error) {
+    summary = {};
+    struct stat st;
+    if (::stat(options.nodelist_file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) > RAW_LIMIT) {
+        error = options.nodelist_file + " is " + std::to_string(st.st_size) +
+                " bytes, past the 16 MiB (16777216 bytes) an index entry can point into; nothing written";
+        return false;
+    }
+    std::string nodelist;
+    if (!read_whole(options.nodelist_file, nodelist, error)) return false;
+    SetExtras extras;
+    extras.nodelist_number = nodelist_number_for(options.nodelist_file);
+    auto optional_input = [&](const std::string& file, std::optional<std::string>& into) {
+        if (file.empty()) return true;
+        std::string bytes;
+        if (!read_whole(file, bytes, error)) return false;
+        into = std::move(bytes);
+        return true;
+    };
+    if (!optional_input(options.private_file, extras.private_list) ||
+        !optional_input(options.points_file, extras.point_list) || !optional_input(options.added_file, extras.added))
+        return false;
+    if (!write_set(options.out_dir, nodelist, extras, options.force, summary, error)) return false;
+    // Name the inputs by their files in the summary.
+    const std::pair<const char*, const std::string*> labels[] = {{"nodelist", &options.nodelist_file},
+                                                                  {"private list", &options.private_file},
+                                                                  {"point list", &options.points_file},
+                                                                  {"added nodes", &options.added_file}};
+    for (const auto& [label, file] : labels)
+        if (summary.first_skipped.rfind(label, 0) == 0 && summary.first_skipped.size() > std::strlen(label) &&
+            summary.first_skipped[std::strlen(label)] == ' ')
+            summary.first_skipped = *file + summary.first_skipped.substr(std::strlen(label));
+    return true;
+}
+
+bool write_set_from_text(const std::string& dir, std::string_view nodelist, const SetExtras& extras,
+                         SetSummary* summary, std::string* error) {
+    SetSummary s;
+    std::string e;
+    bool ok = write_set(dir, nodelist, extras, true, s, e);
+    if (summary) *summary = s;
+    if (error) *error = e;
+    return ok;
+}
+
+}  // namespace qmfiles

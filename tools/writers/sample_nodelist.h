@@ -1,0 +1,25 @@
+// A deterministic synthetic nodelist that looks like a real one (zones, regions, nets, hubs,
+// Pvt/Hold/Down entries, names, places, phones, bauds and flags, the dated header line with its
+// CRC, CR LF lines, a Ctrl-Z at the end). marlet-sample writes it; tests and benchmarks build
+// sets of any size from it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qmfiles {
+
+constexpr unsigned SAMPLE_DEFAULT_NODES = 2000;
+// The most node lines that always fit into the 16 MiB an index can point into.
+constexpr unsigned SAMPLE_MAX_NODES = 100000;
+// The nodelist's date: Friday, December 18, 2026, day number 352.
+constexpr unsigned SAMPLE_DAY = 352;
+
+// `nodes` node lines (1 to SAMPLE_MAX_NODES); the same nodes and seed give the same bytes.
+std::string sample_nodelist(unsigned nodes, std::uint64_t seed);
+
+// The CRC-16 (CCITT polynomial, initial 0) a nodelist's first line carries: over every byte after
+// that line, up to the Ctrl-Z.
+std::uint16_t nodelist_crc(std::string_view bytes_after_first_line);
+
+}  // namespace qmfiles
