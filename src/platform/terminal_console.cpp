@@ -163,8 +163,9 @@ std::optional<KeyWord> pc_key_for_unicode(wint_t wc) {
     return std::nullopt;
 }
 
-// xterm's sequences for keys that some terminal descriptions (screen, tmux) leave out. Bound
-// only where the description has nothing, to codes of our own or to ncurses' keypad codes.
+// xterm's sequences for keys that some terminal descriptions (screen, tmux, vt100) leave out;
+// tmux and most emulators send them whatever TERM says. Bound only where the description has
+// nothing, to ncurses' codes or to codes of our own.
 struct FallbackKey {
     const char* seq;
     int code;          // 0: a code of our own, reported by name
@@ -177,6 +178,14 @@ constexpr FallbackKey kFallbackKeys[] = {
     {"\033Ov", 0, "kb3"},      {"\033Op", 0, "kpZRO"},    {"\033On", 0, "kpDOT"},
     {"\033OM", KEY_ENTER, ""}, {"\033Ow", KEY_A1, ""},    {"\033Oy", KEY_A3, ""},
     {"\033Ou", KEY_B2, ""},    {"\033Oq", KEY_C1, ""},    {"\033Os", KEY_C3, ""},
+    {"\033OP", KEY_F(1), ""},  {"\033OQ", KEY_F(2), ""},  {"\033OR", KEY_F(3), ""},
+    {"\033OS", KEY_F(4), ""},  {"\033[15~", KEY_F(5), ""}, {"\033[17~", KEY_F(6), ""},
+    {"\033[18~", KEY_F(7), ""}, {"\033[19~", KEY_F(8), ""}, {"\033[20~", KEY_F(9), ""},
+    {"\033[21~", KEY_F(10), ""}, {"\033[1~", KEY_HOME, ""}, {"\033[4~", KEY_END, ""},
+    {"\033[H", KEY_HOME, ""},  {"\033[F", KEY_END, ""},   {"\033[2~", KEY_IC, ""},
+    {"\033[3~", KEY_DC, ""},   {"\033[5~", KEY_PPAGE, ""}, {"\033[6~", KEY_NPAGE, ""},
+    {"\033[A", KEY_UP, ""},    {"\033[B", KEY_DOWN, ""},  {"\033[C", KEY_RIGHT, ""},
+    {"\033[D", KEY_LEFT, ""},
 };
 constexpr int kOwnKeyBase = 0x6000;  // above any code ncurses hands out
 

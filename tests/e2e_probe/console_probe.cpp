@@ -1,0 +1,72 @@
+// A test-only program for the terminal console alone: it draws a double-line box and rows in
+// colour, then lists every key word it receives in hex until F10 ends it. F2 hands the terminal
+// to a child that reports the terminal modes it got and waits for a line.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/screen.h"
+#include "platform/terminal_console.h"
+
+namespace {
+
+constexpr KeyWord kF2 = 0x3C00, kF10 = 0x4400;
+
+void put(Screen& s, int row, int col, const std::string& text, std::uint8_t attr = 0x07) {
+    for (unsigned char ch : text) {
+        if (col >= Screen::cols) break;
+        s.at(row, col++) = Cell{ch, attr};
+    }
+}
+
+void draw_frame(Screen& s) {
+    put(s, 0, 0, "console probe pid " + std::to_string(getpid()));
+    put(s, 2, 2, "\xC9" + std::string(8, '\xCD') + "\xBB");
+    put(s, 3, 2, "\xBA inside \xBA");
+    put(s, 4, 2, "\xC8" + std::string(8, '\xCD') + "\xBC");
+    put(s, 6, 2, " yellow on blue ", 0x1E);
+    put(s, 7, 2, " light cyan on red ", 0x4B);
+    put(s, 8, 2, " black on grey ", 0x70);
+    put(s, 10, 0, "keys:");
+}
+
+}  // namespace
+
+int main() {
+    std::string error;
+    auto con = open_terminal_console(error);
+    if (!con) {
+        std::fprintf(stderr, "console_probe: %s\n", error.c_str());
+        return 1;
+    }
+    Screen s;
+    draw_frame(s);
+    int col = 6, row = 10;
+    long idle_wakeups = 0;  // returns from a long wait with no key: there should be none
+    for (;;) {
+        put(s, 24, 0, "idle wake-ups without a key: " + std::to_string(idle_wakeups) + "   ");
+        s.cursor_row = row;
+        s.cursor_col = col;
+        con->present(s);
+        while (!con->key_waiting())
+            if (!con->wait_for_input(60000)) ++idle_wakeups;
+        KeyWord k = con->read_key();
+        if (k == kF10) con->end(0);
+        if (k == kF2) {
+            con->suspend();
+            int rc = std::system(
+                "printf 'child modes:'; stty -a | tr -s ' ;' '\\n\\n' | grep -E '^-?(echo|icanon)$' | tr '\\n' ' ';"
+                " echo; printf 'child waits: '; read line");
+            con->resume();
+            if (rc != 0) put(s, 1, 0, "child failed");
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X ", k);
+        if (col + 5 > Screen::cols) col = 0, ++row;
+        if (row > 23) row = 10;
+        put(s, row, col, hex);
+        col += 5;
+    }
+}

@@ -1,0 +1,108 @@
+#include "support/tmux_session.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+std::string run_command(const std::vector<std::string>& argv, int* status) {
+    if (status) *status = -1;
+    int out[2];
+    if (pipe(out) != 0) return {};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    posix_spawn_file_actions_addclose(&fa, out[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    std::string text;
+    if (rc == 0) {
+        char buf[4096];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+        int ws = 0;
+        if (waitpid(pid, &ws, 0) == pid && status) *status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    }
+    close(out[0]);
+    return text;
+}
+
+bool TmuxSession::available() {
+    int status = -1;
+    run_command({"tmux", "-V"}, &status);
+    return status == 0;
+}
+
+TmuxSession::TmuxSession(std::string term, int cols, int rows) {
+    static std::atomic<int> counter{0};
+    socket_ = "marlet-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    std::string shell = "exec env PS1='e2e$ ' TERM='" + term + "' LC_ALL=C.UTF-8 ENV= /bin/sh";
+    int status = -1;
+    tmux({"new-session", "-d", "-s", "e2e", "-x", std::to_string(cols), "-y", std::to_string(rows), shell, ";",
+          "set-option", "-g", "status", "off"},
+         &status);
+    started_ = status == 0 && wait_for("e2e$");
+}
+
+TmuxSession::~TmuxSession() { tmux({"kill-server"}); }
+
+std::string TmuxSession::tmux(std::vector<std::string> args, int* status) {
+    args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+    return run_command(args, status);
+}
+
+void TmuxSession::send_keys(std::initializer_list<std::string_view> keys) {
+    for (std::string_view k : keys) tmux({"send-keys", "-t", "e2e", std::string(k)});
+}
+
+void TmuxSession::run(std::string_view line) {
+    tmux({"send-keys", "-t", "e2e", "-l", std::string(line)});
+    tmux({"send-keys", "-t", "e2e", "Enter"});
+}
+
+std::string TmuxSession::screen() { return tmux({"capture-pane", "-p", "-t", "e2e"}); }
+
+std::string TmuxSession::screen_with_escapes() { return tmux({"capture-pane", "-p", "-e", "-t", "e2e"}); }
+
+std::vector<std::string> TmuxSession::rows(bool escapes) {
+    std::vector<std::string> out;
+    std::istringstream in(escapes ? screen_with_escapes() : screen());
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::string TmuxSession::format(std::string_view fmt) {
+    std::string s = tmux({"display-message", "-p", "-t", "e2e", std::string(fmt)});
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
+
+void TmuxSession::resize(int cols, int rows) {
+    tmux({"resize-window", "-t", "e2e", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
+bool TmuxSession::wait_for(std::string_view text, int timeout_ms) {
+    return wait_until([text](const std::string& s) { return s.find(text) != std::string::npos; }, timeout_ms);
+}
+
+bool TmuxSession::wait_until(const std::function<bool(const std::string&)>& done, int timeout_ms) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (done(screen())) return true;
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // poll the pane, not a timing
+    }
+}
