@@ -87,6 +87,13 @@ inline std::string get_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The folder of real nodelists: MARLET_SHARED_DATA from the environment when set (a worktree
+// beside the main checkout has no ../shared), else the one the build names.
+inline std::string shared_data_dir() {
+    const char* env = std::getenv("MARLET_SHARED_DATA");
+    return env && *env ? env : MARLET_SHARED_DATA;
+}
+
 // The names of a directory in the order readdir gives them.
 inline std::vector<std::string> readdir_order(const std::string& dir) {
     std::vector<std::string> names;

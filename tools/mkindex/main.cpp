@@ -58,7 +58,7 @@ std::string summary_line(const qmfiles::SetSummary& s, const std::string& out_di
     if (s.nodes != s.raw_nodes) {
         line += " (" + std::to_string(s.raw_nodes) + " nodelist";
         if (s.private_nodes) line += ", " + std::to_string(s.private_nodes) + " private";
-        if (s.point_nodes) line += ", " + std::to_string(s.point_nodes) + " points";
+        if (s.point_nodes) line += ", " + std::to_string(s.point_nodes) + (s.point_nodes == 1 ? " point" : " points");
         if (s.added_nodes) line += ", " + std::to_string(s.added_nodes) + " added";
         line += ")";
     }
