@@ -37,8 +37,12 @@ bool entry_exists(const std::string& path) {
 // The name in `dir` (a path ending in '/', or "" for the current directory) that matches
 // `component` without regard to case; the component itself when nothing matches. When several
 // names differ only in case, the smallest wins, so the choice does not hang on directory order.
-std::string match_component(const std::string& dir, const std::string& component) {
+// DOS ignores blanks at the end of a name (its names are blank-padded fields), so they are
+// dropped unless a name with them really exists.
+std::string match_component(const std::string& dir, std::string component) {
     if (component == "." || component == ".." || entry_exists(dir + component)) return component;
+    while (component.size() > 1 && component.back() == ' ') component.pop_back();
+    if (entry_exists(dir + component)) return component;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return component;
     std::string best;
@@ -182,6 +186,7 @@ std::vector<std::string> find_files_matching(std::string_view dos_pattern) {
     if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
     std::string dir = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
     std::string last = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+    while (!last.empty() && last.back() == ' ') last.pop_back();  // a blank-padded DOS name
 
     std::string posix_dir = dir.empty() ? "" : dos_to_posix(dir);
     std::vector<std::string> found;

@@ -11,8 +11,8 @@
 // --- names ---
 // A DOS name (backslashes, optional drive letter X:) as a POSIX path. Backslashes become
 // slashes; drive X: maps to the directory in MARLET_DRIVE_X; each component is matched
-// case-insensitively when the exact name does not exist. An unmapped drive gives "" (the
-// name cannot be opened).
+// case-insensitively when the exact name does not exist; blanks at the end of a component are
+// ignored, as DOS ignores them. An unmapped drive gives "" (the name cannot be opened).
 std::string dos_to_posix(std::string_view dos_name);
 
 // "name" in the current directory, then in each directory of PATH in order; the full name

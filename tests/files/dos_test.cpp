@@ -29,6 +29,7 @@ protected:
         put_file(tmp / "NL.NEW/NODELIST.123", "x");
         put_file(tmp / "both/README", "x");
         put_file(tmp / "both/Readme", "x");
+        fs::create_directories(tmp / "with blank ");
     }
     TempDir tmp;
 };
@@ -53,6 +54,10 @@ TEST_F(PathMapping, Table) {
         {"C:\\both\\Readme", t + "/both/Readme"},
         {"C:\\both\\readme", t + "/both/README"},
         {"D:\\FD\\NODELIST\\", ""},
+        // blank-padded names, as the 12-character file name texts are
+        {"C:\\FD\\NODELIST\\USERLIST.QMX   ", t + "/fd/nodelist/userlist.qmx"},
+        {"C:\\FD\\NODELIST\\QMNET.PVT   ", t + "/fd/nodelist/QMNET.PVT"},
+        {"C:\\with blank \\x", t + "/with blank /x"},
     };
     EnvGuard c("MARLET_DRIVE_C", t);
     EnvGuard d("MARLET_DRIVE_D", nullptr);
@@ -143,6 +148,8 @@ TEST(FindFiles, Patterns) {
     EXPECT_EQ(sorted(find_files_matching(d + "NODELIST.29?")), V{"NODELIST.293"});
     EXPECT_EQ(sorted(find_files_matching(d + "*.QMX")), V{"nodelist.qmx"});
     EXPECT_EQ(sorted(find_files_matching(d + "qmpoint.pvt")), V{"QMPOINT.PVT"});
+    EXPECT_EQ(sorted(find_files_matching(d + "QMPOINT.PVT ")), V{"QMPOINT.PVT"});
+    EXPECT_EQ(sorted(find_files_matching(d + "NODELIST.3*  ")), V{"NODELIST.300"});
     EXPECT_EQ(sorted(find_files_matching(d + "*.PVT")), (V{"QMNET.PVT", "QMPOINT.PVT"}));
     EXPECT_EQ(sorted(find_files_matching(d + "NL.???")), V{"NL.12"});  // '?' also matches nothing at the end
     EXPECT_EQ(sorted(find_files_matching(d + "*.gz")), V{"archive.tar.gz"});

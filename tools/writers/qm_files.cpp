@@ -474,18 +474,21 @@ bool write_set(const std::string& out_dir, std::string_view nodelist, const SetE
     // Parse everything before anything is written.
     std::uint16_t zone = first_zone(nodelist);
     std::vector<IndexEntry> entries;
-    auto take = [&](ParsedList&& list, const char* input, std::size_t& count) {
+    auto take = [&](ParsedList&& list, const std::string& input, std::size_t& count) {
         count = list.entries.size();
         if (list.skipped && summary.skipped == 0)
-            summary.first_skipped = std::string(input) + " line " + std::to_string(list.first_skipped_line);
+            summary.first_skipped = input + " line " + std::to_string(list.first_skipped_line);
         summary.skipped += list.skipped;
         for (auto& e : list.entries) entries.push_back(std::move(e));
     };
-    take(parse_nodelist(nodelist, 0, zone), "nodelist", summary.raw_nodes);
-    if (extras.private_list) take(parse_nodelist(*extras.private_list, PRIVATE_BASE, zone), "private list", summary.private_nodes);
-    if (extras.point_list) take(parse_nodelist(*extras.point_list, POINT_BASE, zone), "point list", summary.point_nodes);
+    const auto& names = extras.names;
+    take(parse_nodelist(nodelist, 0, zone), names.nodelist, summary.raw_nodes);
+    if (extras.private_list)
+        take(parse_nodelist(*extras.private_list, PRIVATE_BASE, zone), names.private_list, summary.private_nodes);
+    if (extras.point_list)
+        take(parse_nodelist(*extras.point_list, POINT_BASE, zone), names.point_list, summary.point_nodes);
     std::vector<AddedNode> added;
-    if (extras.added) take(parse_added_text(*extras.added, added), "added nodes", summary.added_nodes);
+    if (extras.added) take(parse_added_text(*extras.added, added), names.added, summary.added_nodes);
     if (entries.empty()) {
         error = "no node lines found; nothing written";
         return false;
@@ -625,17 +628,8 @@ bool build_set(const SetOptions& options, SetSummary& summary, std::string& erro
     if (!optional_input(options.private_file, extras.private_list) ||
         !optional_input(options.points_file, extras.point_list) || !optional_input(options.added_file, extras.added))
         return false;
-    if (!write_set(options.out_dir, nodelist, extras, options.force, summary, error)) return false;
-    // Name the inputs by their files in the summary.
-    const std::pair<const char*, const std::string*> labels[] = {{"nodelist", &options.nodelist_file},
-                                                                  {"private list", &options.private_file},
-                                                                  {"point list", &options.points_file},
-                                                                  {"added nodes", &options.added_file}};
-    for (const auto& [label, file] : labels)
-        if (summary.first_skipped.rfind(label, 0) == 0 && summary.first_skipped.size() > std::strlen(label) &&
-            summary.first_skipped[std::strlen(label)] == ' ')
-            summary.first_skipped = *file + summary.first_skipped.substr(std::strlen(label));
-    return true;
+    extras.names = {options.nodelist_file, options.private_file, options.points_file, options.added_file};
+    return write_set(options.out_dir, nodelist, extras, options.force, summary, error);
 }
 
 bool write_set_from_text(const std::string& dir, std::string_view nodelist, const SetExtras& extras,

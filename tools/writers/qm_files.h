@@ -151,6 +151,11 @@ struct SetExtras {
     std::optional<std::string> nodelist_path;
     ColourSet colours = default_colours;
     std::uint8_t option_bits = OPTION_CLOCK;
+    // How the summary names the inputs (build_set uses their file names).
+    struct Names {
+        std::string nodelist = "nodelist", private_list = "private list", point_list = "point list",
+                    added = "added nodes";
+    } names;
 };
 
 struct SetSummary {
