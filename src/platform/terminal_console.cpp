@@ -203,6 +203,9 @@ const char* name_of_key(int code) {
     return name ? name : "";
 }
 
+// Whether the terminal description can drive a full screen; defined at the end of the file.
+bool terminal_can_serve(const char* term, std::string& error);
+
 class TerminalConsole;
 TerminalConsole* g_live = nullptr;  // for the signal path and the exit handler
 void restore_live_terminal();
@@ -498,6 +501,7 @@ std::unique_ptr<Console> open_terminal_console(std::string& error) {
         error = "the terminal type is not set (TERM)";
         return nullptr;
     }
+    if (!terminal_can_serve(term, error)) return nullptr;
     bool utf8 = choose_locale();
     if (!open_wake_pipe()) {
         error = std::string("cannot set up the terminal: ") + std::strerror(errno);
@@ -509,18 +513,33 @@ std::unique_ptr<Console> open_terminal_console(std::string& error) {
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (!screen) {
         restore_signals();
-        error = std::string("the terminal type \"") + term + "\" (TERM) is not known here";
-        return nullptr;
-    }
-    char* cup = tigetstr("cup");
-    if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
-        endwin();
-        delscreen(screen);
-        restore_signals();
-        error = std::string("the terminal \"") + term + "\" (TERM) cannot move the cursor";
+        error = std::string("cannot set up the terminal \"") + term + "\" (TERM)";
         return nullptr;
     }
     static bool exit_handler = false;
     if (!exit_handler) exit_handler = std::atexit(restore_live_terminal) == 0;
     return std::make_unique<TerminalConsole>(screen, utf8);
 }
+
+// term.h comes last: its capability macros (lines, cursor_visible, ...) would clash with
+// ordinary names above.
+#include <term.h>
+
+namespace {
+
+// Looked up apart from newterm, which leaves memory behind when it fails and would already
+// have written to the terminal.
+bool terminal_can_serve(const char* term, std::string& error) {
+    int found = 0;
+    if (setupterm(term, STDOUT_FILENO, &found) != OK) {
+        error = std::string("the terminal type \"") + term + "\" (TERM) is not known here";
+        return false;
+    }
+    const char* cup = tigetstr("cup");
+    bool addressable = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+    del_curterm(cur_term);
+    if (!addressable) error = std::string("the terminal \"") + term + "\" (TERM) cannot move the cursor";
+    return addressable;
+}
+
+}  // namespace
