@@ -1,0 +1,64 @@
+// The paged index: one page in node_entry, entries decoded from it on demand.
+#include "nodelist/index_page.h"
+
+#include <cstring>
+
+namespace mrl {
+
+namespace {
+
+constexpr int SLOTS_AT = 5;      // slot 0 begins after the page's 5-byte head
+constexpr int NAME_AT = 9;       // within a slot
+constexpr int NAME_SIZE = 15;
+constexpr int ADDRESS_AT = 24;
+constexpr int TYPE_AT = 32;
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+// The address words are the index's only numbers stored high byte first.
+std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+
+const std::uint8_t* slot_bytes(int slot, const std::uint8_t* page) {
+    return page + SLOTS_AT + SLOT_SIZE * slot;
+}
+
+bool valid_slot(int slot) { return slot >= 0 && slot < SLOTS; }
+
+}  // namespace
+
+void get_buffer(std::uint32_t page) {
+    node_entry.fill(0);
+    if (!Qm) return;
+    // The offset is formed in 32 bits, as page numbers are.
+    const std::uint32_t offset = page * static_cast<std::uint32_t>(PAGE_SIZE);
+    if (!Qm->seek(offset)) return;
+    Qm->read(node_entry.data(), PAGE_SIZE);
+}
+
+index_entry entry_at(int slot, const std::uint8_t* page) {
+    index_entry e;
+    if (!valid_slot(slot)) return e;
+    const std::uint8_t* s = slot_bytes(slot, page);
+    e.node_ref = le32(s);
+    const char* name = reinterpret_cast<const char*>(s + NAME_AT);
+    std::memcpy(e.name, name, strnlen(name, NAME_SIZE));
+    e.zone = be16(s + ADDRESS_AT);
+    e.net = be16(s + ADDRESS_AT + 2);
+    e.node = be16(s + ADDRESS_AT + 4);
+    e.point = be16(s + ADDRESS_AT + 6);
+    e.type = s[TYPE_AT];
+    return e;
+}
+
+std::uint32_t slot_node_ref(int slot, const std::uint8_t* page) {
+    return valid_slot(slot) ? le32(slot_bytes(slot, page)) : 0;
+}
+
+std::uint32_t backward_page_ref(const std::uint8_t* page) { return le32(page + 1); }
+
+int current_slot() { return line_count + (pages_read != 0 ? 16 : 0); }
+
+}  // namespace mrl

@@ -1,0 +1,88 @@
+// Node texts from the four sources a node_ref can name, and the one way they are taken apart.
+#include "nodelist/node_text.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "tables/state.h"
+#include "tables/texts.h"
+
+namespace mrl {
+
+namespace {
+
+constexpr int LINE_SIZE = 100;  // at most 99 characters of a line
+
+// One line from `offset`; `text` is untouched when nothing can be read.
+void read_line(TextStream* stream, std::uint64_t offset, char* text) {
+    if (!stream || !stream->seek(offset)) return;
+    char line[LINE_SIZE];
+    if (stream->gets(line, LINE_SIZE)) std::memcpy(text, line, std::strlen(line) + 1);
+}
+
+// A text field of an added-node record: up to its first NUL or the end of the field.
+struct Field {
+    int at, size;
+};
+constexpr Field SYSTEM{25, 30}, PHONE{56, 40}, PLACE{97, 40}, SYSOP{138, 36};
+constexpr int BAUD_AT = 23;
+
+int field_length(const unsigned char* record, Field f) {
+    return static_cast<int>(strnlen(reinterpret_cast<const char*>(record + f.at), f.size));
+}
+const char* field_text(const unsigned char* record, Field f) {
+    return reinterpret_cast<const char*>(record + f.at);
+}
+
+void read_added(std::uint32_t record_number, char* text) {
+    if (!ADD_LST || !ADD_LST->seek(std::uint64_t(record_number) * ADDED_RECORD_SIZE)) return;
+    unsigned char record[ADDED_RECORD_SIZE] = {};
+    if (ADD_LST->read(record, sizeof record) == 0) return;
+    std::snprintf(text, NODE_TEXT_SIZE, "%.*s,%.*s,%.*s,%.*s,%s",
+                  field_length(record, SYSTEM), field_text(record, SYSTEM),
+                  field_length(record, PLACE), field_text(record, PLACE),
+                  field_length(record, SYSOP), field_text(record, SYSOP),
+                  field_length(record, PHONE), field_text(record, PHONE),
+                  added_baud_name(record[BAUD_AT]));
+}
+
+}  // namespace
+
+void get_node(std::uint32_t node_ref, char* text) {
+    if (node_ref < ADDED_BASE)
+        read_line(Nd.get(), node_ref, text);
+    else if (node_ref < PRIVATE_BASE)
+        read_added(node_ref - ADDED_BASE, text);
+    else if (node_ref < POINT_BASE)
+        read_line(PVT_LST.get(), node_ref - PRIVATE_BASE, text);
+    else
+        read_line(Pd.get(), node_ref - POINT_BASE, text);
+}
+
+int split_node_record(char* text, char** fields, int max_fields) {
+    for (char* p = text; *p; ++p) {
+        if (*p == '_') {
+            *p = ' ';
+        } else if (*p == '\n') {
+            *p = '\0';
+            break;
+        }
+    }
+    char* const end = text + std::strlen(text);
+    int count = 0;
+    char* p = text;
+    while (*p) {
+        while (*p == ',') ++p;
+        if (!*p) break;
+        char* field = p;
+        while (*p && *p != ',') ++p;
+        if (*p) *p++ = '\0';
+        if (count < max_fields) fields[count] = field;
+        ++count;
+    }
+    // Fields the text does not have read as empty.
+    for (int i = count; i < max_fields; ++i) fields[i] = end;
+    return count;
+}
+
+}  // namespace mrl
