@@ -1,0 +1,118 @@
+#include "support/harness.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/kit.h"
+#include "startup/startup.h"
+#include "tables/state.h"
+
+namespace fs = std::filesystem;
+
+namespace mrl::test {
+
+RunResult run_program(ScriptedConsole& con) {
+    set_console(&con);
+    RunResult r;
+    try {
+        r.status = mrl::marlet_main();
+        r.ended = true;
+    } catch (const ProgramEnded& e) {
+        r.ended = true;
+        r.status = e.status;
+    } catch (const ScriptEnded&) {
+        r.script_ended = true;
+    }
+    return r;
+}
+
+std::string row_text(const Screen& screen, int row) { return screen_row_utf8(screen, row); }
+std::string row_text(int row) { return row_text(kit_screen(), row); }
+std::uint8_t attr_at(int row, int col) { return kit_screen().at(row, col).attr; }
+
+bool screen_shows(const Screen& screen, std::string_view text) {
+    for (int r = 0; r < Screen::rows; ++r)
+        if (row_text(screen, r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string shared_data_dir() {
+    std::error_code ec;
+    return fs::is_directory(MARLET_SHARED_DATA, ec) ? std::string(MARLET_SHARED_DATA) : std::string();
+}
+
+void Scenario::SetUp() {
+    std::string tmpl = (fs::path(::testing::TempDir()) / "marlet-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    ASSERT_NE(mkdtemp(buf.data()), nullptr) << "cannot make a temporary directory";
+    dir_ = fs::canonical(buf.data()).string();
+    old_cwd_ = fs::current_path().string();
+    fs::current_path(dir_);
+    set_console(&console);
+    mrl::reset_state();
+    videoinit();
+}
+
+void Scenario::TearDown() {
+    mrl::reset_state();
+    videoinit();
+    set_console(nullptr);
+    for (const auto& [name, value] : saved_env_) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    saved_env_.clear();
+    if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+}
+
+std::string Scenario::path(std::string_view relative) const {
+    return (fs::path(dir_) / relative).string();
+}
+
+std::string Scenario::write_file(std::string_view relative, std::string_view bytes) {
+    const fs::path p = path(relative);
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(out.good()) << "cannot write " << p;
+    return p.string();
+}
+
+std::string Scenario::make_dir(std::string_view relative) {
+    const fs::path p = path(relative);
+    fs::create_directories(p);
+    return p.string();
+}
+
+void Scenario::set_env(const std::string& name, const std::string& value) {
+    if (!saved_env_.count(name)) {
+        const char* old = std::getenv(name.c_str());
+        saved_env_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+}
+
+void Scenario::unset_env(const std::string& name) {
+    if (!saved_env_.count(name)) {
+        const char* old = std::getenv(name.c_str());
+        saved_env_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    unsetenv(name.c_str());
+}
+
+void Scenario::prepend_path(const std::string& directory) {
+    const char* old = std::getenv("PATH");
+    set_env("PATH", old && *old ? directory + ":" + old : directory);
+}
+
+}  // namespace mrl::test

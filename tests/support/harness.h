@@ -1,0 +1,79 @@
+// The scenario harness: a fresh directory per test holding a nodelist set, a scripted console,
+// program state and window kit reset, and the whole program run in-process.
+//
+//   class MyTest : public mrl::test::Scenario {};
+//   TEST_F(MyTest, Something) {
+//       write_set(sample_nodes());       // a complete set in dir(), found through PATH
+//       console.keys({keys::F10});
+//       auto r = run();                  // mrl::marlet_main() on `console`
+//       EXPECT_TRUE(r.ended);
+//       EXPECT_EQ(r.status, 0);
+//   }
+//
+// While a test runs, the current directory is its fresh directory (removed afterwards); every
+// environment variable changed through set_env/unset_env (and PATH by write_set) is put back.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/scripted_console.h"
+#include "platform/screen.h"
+
+namespace mrl::test {
+
+// How a run of the program ended.
+struct RunResult {
+    bool ended = false;         // the program ended (returned or ended through the console)
+    int status = -1;            // its exit status when it ended
+    bool script_ended = false;  // the program was still waiting when the script ran out
+};
+
+// Runs mrl::marlet_main() with `console` as the console until it ends or the script runs out.
+RunResult run_program(ScriptedConsole& console);
+
+// A row of the kit's composed screen (or of any Screen) as UTF-8 text, 80 characters.
+std::string row_text(int row);
+std::string row_text(const Screen& screen, int row);
+// The attribute of a cell of the kit's composed screen.
+std::uint8_t attr_at(int row, int col);
+// True when some row of `screen` contains `text` (UTF-8).
+bool screen_shows(const Screen& screen, std::string_view text);
+
+// The directory of the real nodelists, or "" when it is absent.
+std::string shared_data_dir();
+
+class Scenario : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The test's own directory (also the current directory), and paths in it.
+    const std::string& dir() const { return dir_; }
+    std::string path(std::string_view relative) const;
+    // Writes `bytes` to a file under dir() (missing directories are made); returns its path.
+    std::string write_file(std::string_view relative, std::string_view bytes);
+    std::string make_dir(std::string_view relative);
+
+    // Environment changes undone at the end of the test.
+    void set_env(const std::string& name, const std::string& value);
+    void unset_env(const std::string& name);
+    // Puts `directory` first on PATH.
+    void prepend_path(const std::string& directory);
+
+    // Runs the program on `console`.
+    RunResult run() { return run_program(console); }
+
+    ScriptedConsole console;
+
+private:
+    std::string dir_;
+    std::string old_cwd_;
+    std::map<std::string, std::optional<std::string>> saved_env_;
+};
+
+}  // namespace mrl::test
