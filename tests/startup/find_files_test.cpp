@@ -150,7 +150,10 @@ TEST_F(Startup, UpperCaseNamesFromALowerCasePathAndTheOtherWayRound) {
     write_file("lower/nodelist.216", "Lower_Board,P,S,1-2,2400\r\n");
     write_file("lower/nodelist.qmx", "");
     write_file("lower/qmnet.pvt", "Pvt_Board,P,S,1-3,2400\r\n");
-    write_file("QM.SYS", qm_sys("LOWER/"));
+    // ... and its QM.SYS, in lower case too, found along PATH.
+    std::remove(path("QM.SYS").c_str());
+    write_file("etc/qm.sys", qm_sys(path("LOWER") + "/"));
+    prepend_path(path("etc"));
     ASSERT_EQ(mrl::find_files(), 1);
     EXPECT_EQ(mrl::MAX_PAGE, 3u);
     EXPECT_EQ(mrl::private_list, 1);
@@ -363,6 +366,18 @@ TEST_F(Startup, ListThatCannotBeOpened) {
 }
 
 // --- the whole run ---
+
+TEST_F(Startup, SuccessfulRunEndsWithStatusZero) {
+    write_file("QM.SYS", qm_sys(""));
+    write_lists("");
+    console.keys({keys::Esc, keys::F10});  // past the about box, then out
+    mrl::test::RunResult r = run();
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(console.beeps, 0);
+    EXPECT_EQ(whandle(), 0);
+    EXPECT_TRUE(kit_screen().cursor_visible);
+}
 
 TEST_F(Startup, ExitSequenceRestoresTheCursor) {
     write_file("QM.SYS", qm_sys(""));
