@@ -371,34 +371,47 @@ TEST_F(Startup, SuccessfulRunEndsWithStatusZero) {
     write_file("QM.SYS", qm_sys(""));
     write_lists("");
     console.keys({keys::Esc, keys::F10});  // past the about box, then out
+    gotoxy(12, 9);                         // where the shell left the cursor
     mrl::test::RunResult r = run();
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(console.beeps, 0);
     EXPECT_EQ(whandle(), 0);
     EXPECT_TRUE(kit_screen().cursor_visible);
+    EXPECT_EQ(wherex(), 12);
+    EXPECT_EQ(wherey(), 8);
 }
 
 TEST_F(Startup, ExitSequenceRestoresTheCursor) {
     write_file("QM.SYS", qm_sys(""));
     write_lists("");
-    gotoxy(10, 7);
-    mrl::savex = static_cast<std::int16_t>(wherex());
-    mrl::savey = static_cast<std::int16_t>(wherey());
-    ASSERT_EQ(mrl::find_files(), 1);
-    wopen(0, 0, 5, 20, BORDER_DOUBLE, 0x1F, 0x17);
-    hidecur();
-    try {
-        mrl::exit_sequence();
-        FAIL() << "exit_sequence returned";
-    } catch (const ProgramEnded& e) {
-        EXPECT_EQ(e.status, 0);
+    struct Case {
+        int savex, savey;  // where the program started
+        int x, y;          // where the exit leaves the cursor
+    };
+    // Started on the top row: row 0 is off the screen, so the cursor stays where it was.
+    for (Case c : {Case{10, 7, 10, 6}, Case{1, 25, 1, 24}, Case{80, 2, 80, 1}, Case{10, 1, 5, 3}}) {
+        SCOPED_TRACE(std::to_string(c.savex) + "," + std::to_string(c.savey));
+        mrl::reset_state();
+        videoinit();
+        mrl::savex = static_cast<std::int16_t>(c.savex);
+        mrl::savey = static_cast<std::int16_t>(c.savey);
+        ASSERT_EQ(mrl::find_files(), 1);
+        wopen(0, 0, 5, 20, BORDER_DOUBLE, 0x1F, 0x17);
+        gotoxy(5, 3);
+        hidecur();
+        try {
+            mrl::exit_sequence();
+            ADD_FAILURE() << "exit_sequence returned";
+        } catch (const ProgramEnded& e) {
+            EXPECT_EQ(e.status, 0);
+        }
+        EXPECT_EQ(whandle(), 0);
+        EXPECT_FALSE(mrl::Qm || mrl::Nd);
+        EXPECT_TRUE(kit_screen().cursor_visible);
+        EXPECT_EQ(wherex(), c.x);
+        EXPECT_EQ(wherey(), c.y);
     }
-    EXPECT_EQ(whandle(), 0);
-    EXPECT_FALSE(mrl::Qm || mrl::Nd);
-    EXPECT_TRUE(kit_screen().cursor_visible);
-    EXPECT_EQ(wherex(), 10);
-    EXPECT_EQ(wherey(), 6);
 }
 
 }  // namespace
