@@ -176,6 +176,7 @@ void exit_sequence() {
     showcur();
     gotoxy(savex, savey - 1);
     console().end(0);
+    std::abort();  // a console's end does not come back
 }
 
 }  // namespace mrl
