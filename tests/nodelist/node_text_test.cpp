@@ -10,6 +10,7 @@
 
 #include "nodelist/node_text.h"
 #include "support/harness.h"
+#include "writers/qm_files.h"
 #include "tables/state.h"
 
 namespace {
@@ -69,17 +70,17 @@ TEST(SplitNodeRecord, CountsFieldsBeyondWhatItStores) {
 
 class GetNode : public mrl::test::Scenario {
 protected:
-    // An added-node record, fields at their offsets; the length bytes hold printable junk so
-    // that a field running into them would show.
+    // An added-node record; its length bytes made printable so that a field running into the
+    // next one would show.
     static std::string added(int baud, const std::string& name, const std::string& phone,
                              const std::string& place, const std::string& sysop) {
-        std::string r(mrl::ADDED_RECORD_SIZE, '\0');
-        r[23] = static_cast<char>(baud);
-        r[24] = 'L', r[55] = 'L', r[96] = 'L', r[137] = 'L';
-        r.replace(25, std::min<std::size_t>(name.size(), 30), name.substr(0, 30));
-        r.replace(56, std::min<std::size_t>(phone.size(), 40), phone.substr(0, 40));
-        r.replace(97, std::min<std::size_t>(place.size(), 40), place.substr(0, 40));
-        r.replace(138, std::min<std::size_t>(sysop.size(), 36), sysop.substr(0, 36));
+        qmfiles::AddedNode n;
+        n.baud_index = static_cast<std::uint8_t>(baud);
+        n.system = name, n.phone = phone, n.place = place, n.sysop = sysop;
+        std::string r = qmfiles::added_record_bytes(n);
+        for (std::size_t at : {qmfiles::ADDED_SYSTEM_AT, qmfiles::ADDED_PHONE_AT, qmfiles::ADDED_PLACE_AT,
+                               qmfiles::ADDED_SYSOP_AT})
+            r[at] = 'L';
         return r;
     }
     void open_text_lists() {

@@ -7,42 +7,45 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "nodelist/index_page.h"
 #include "nodelist/node_text.h"
 #include "platform/kit.h"
 #include "startup/startup.h"
 #include "support/harness.h"
+#include "writers/qm_files.h"
 #include "tables/state.h"
 
 namespace {
 
-constexpr int QM_SYS_SIZE = 9752;
+constexpr int QM_SYS_SIZE = qmfiles::QM_SYS_SIZE;
 
 class Startup : public mrl::test::Scenario {
 protected:
     // QM.SYS with a colour set 0x10..0x1C, the given option byte and nodelist_path.
-    std::string qm_sys(const std::string& nodelist_path, std::uint8_t option = 0x08) {
-        std::string b(QM_SYS_SIZE, '\0');
-        for (int i = 0; i < mrl::COLOURS; ++i) b[2056 + i] = static_cast<char>(0x10 + i);
-        b[2235] = static_cast<char>(option);
-        b.replace(6047, nodelist_path.size(), nodelist_path);
-        return b;
+    static std::string qm_sys(const std::string& nodelist_path, std::uint8_t option = 0x08) {
+        qmfiles::QmSys cfg;
+        for (int i = 0; i < mrl::COLOURS; ++i) cfg.colours[i] = static_cast<std::uint8_t>(0x10 + i);
+        cfg.option_bits = option;
+        cfg.nodelist_path = nodelist_path;
+        return qmfiles::qm_sys_bytes(cfg);
     }
-    // An index of a header page and `pages` entry pages (slot 0 of page 1 at the raw
-    // nodelist's first line), then `tail` bytes.
+    // An index of a header page and `pages` full entry pages (slot 0 of page 1 at the raw
+    // nodelist's first line), then `tail` bytes; the header carries `page_size`.
     static std::string index(int pages, int tail = 0, std::uint32_t page_size = 1061) {
-        std::string b(std::size_t(1061) * (pages + 1) + tail, '\0');
-        for (int i = 0; i < 4; ++i) b[12 + i] = static_cast<char>(page_size >> (8 * i));
-        if (pages > 0) std::memcpy(&b[1061 + 5 + 9], "Sysop One", 9);
-        return b;
+        std::vector<qmfiles::IndexEntry> entries(std::size_t(pages) * qmfiles::SLOTS);
+        if (pages > 0) entries[0].name = "Sysop One";
+        std::string b = qmfiles::userlist_bytes(entries);
+        for (int i = 0; i < 4; ++i) b[qmfiles::PAGE_SIZE_AT + i] = static_cast<char>(page_size >> (8 * i));
+        return b + std::string(tail, 'T');
     }
     // The files of a set in `sub` (relative to dir(); "" for dir() itself).
     void write_lists(const std::string& sub, const std::string& raw_name = "NODELIST.123") {
         const std::string d = sub.empty() ? "" : sub + "/";
         write_file(d + "USERLIST.QMX", index(2));
         write_file(d + raw_name, "Board_One,Place,Sysop_One,1-1,9600,CM\r\n");
-        write_file(d + "NODELIST.QMX", "");
+        write_file(d + "NODELIST.QMX", qmfiles::nodelist_qmx_bytes());
     }
     // A run that fails at start: the key closes the error box; the box must have shown `message`.
     void expect_failed_start(const std::string& message) {
@@ -177,7 +180,9 @@ TEST_F(Startup, PathWithoutNulEndsAtTheEndOfTheRecord) {
     while (path_field.size() < QM_SYS_SIZE - 6047u) path_field += ".//";
     ASSERT_EQ(path_field.size(), QM_SYS_SIZE - 6047u);
     write_lists("");
-    write_file("QM.SYS", qm_sys(path_field) + "trailing bytes that are not read");
+    std::string qm = qm_sys("");
+    qm.replace(6047, path_field.size(), path_field);
+    write_file("QM.SYS", qm + "trailing bytes that are not read");
     EXPECT_EQ(mrl::find_files(), 1);
 }
 

@@ -42,8 +42,10 @@ bool screen_shows(const Screen& screen, std::string_view text) {
 }
 
 std::string shared_data_dir() {
+    const char* over = std::getenv("MARLET_SHARED_DATA");
+    const std::string where = over && *over ? over : MARLET_SHARED_DATA;
     std::error_code ec;
-    return fs::is_directory(MARLET_SHARED_DATA, ec) ? std::string(MARLET_SHARED_DATA) : std::string();
+    return fs::is_directory(where, ec) ? where : std::string();
 }
 
 void Scenario::SetUp() {
@@ -92,6 +94,16 @@ std::string Scenario::make_dir(std::string_view relative) {
     const fs::path p = path(relative);
     fs::create_directories(p);
     return p.string();
+}
+
+std::string Scenario::write_set(std::string_view nodelist, const qmfiles::SetExtras& extras, std::string_view sub,
+                                qmfiles::SetSummary* summary) {
+    const std::string set_dir = sub.empty() ? dir_ : path(sub);
+    std::string error;
+    EXPECT_TRUE(qmfiles::write_set_from_text(set_dir, nodelist, extras, summary, &error))
+        << "cannot write the set in " << set_dir << ": " << error;
+    prepend_path(set_dir);
+    return set_dir;
 }
 
 void Scenario::set_env(const std::string& name, const std::string& value) {

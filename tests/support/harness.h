@@ -3,7 +3,7 @@
 //
 //   class MyTest : public mrl::test::Scenario {};
 //   TEST_F(MyTest, Something) {
-//       write_set(sample_nodes());       // a complete set in dir(), found through PATH
+//       write_set(qmfiles::crlf(nodelist_text));  // a whole set in dir()/set, found along PATH
 //       console.keys({keys::F10});
 //       auto r = run();                  // mrl::marlet_main() on `console`
 //       EXPECT_TRUE(r.ended);
@@ -23,6 +23,7 @@
 
 #include "platform/scripted_console.h"
 #include "platform/screen.h"
+#include "writers/qm_files.h"
 
 namespace mrl::test {
 
@@ -44,7 +45,8 @@ std::uint8_t attr_at(int row, int col);
 // True when some row of `screen` contains `text` (UTF-8).
 bool screen_shows(const Screen& screen, std::string_view text);
 
-// The directory of the real nodelists, or "" when it is absent.
+// The directory of the real nodelists (the environment's MARLET_SHARED_DATA when set, else the
+// build's), or "" when it is absent.
 std::string shared_data_dir();
 
 class Scenario : public ::testing::Test {
@@ -64,6 +66,12 @@ protected:
     void unset_env(const std::string& name);
     // Puts `directory` first on PATH.
     void prepend_path(const std::string& directory);
+
+    // Writes a whole set from raw nodelist bytes (and `extras`) into dir()/`sub` with the
+    // shared writers, and puts that directory first on PATH so that its QM.SYS is found.
+    // Returns the directory; fails the test when the set cannot be written.
+    std::string write_set(std::string_view nodelist, const qmfiles::SetExtras& extras = {},
+                          std::string_view sub = "set", qmfiles::SetSummary* summary = nullptr);
 
     // Runs the program on `console`.
     RunResult run() { return run_program(console); }
