@@ -19,7 +19,7 @@ struct index_entry {
 // A short read leaves the rest zero; nothing is reported.
 void get_buffer(std::uint32_t page);
 
-// Slot `slot` (0-31) of a page image (node_entry unless given).
+// Slot `slot` (0-31) of a page image (node_entry unless given); any other slot reads empty.
 index_entry entry_at(int slot, const std::uint8_t* page = node_entry.data());
 // The raw node_ref of a slot (bytes 0-3, little-endian).
 std::uint32_t slot_node_ref(int slot, const std::uint8_t* page = node_entry.data());

@@ -67,6 +67,7 @@ void close_streams() {
     Pd.reset();
     PVT_LST.reset();
     ADD_LST.reset();
+    point_list = private_list = nodes_added = 0;
 }
 
 // A failed start reports once and leaves nothing open behind it.

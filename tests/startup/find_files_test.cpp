@@ -64,6 +64,7 @@ protected:
         EXPECT_FALSE(mrl::test::screen_shows(kit_screen(), message));
         EXPECT_TRUE(kit_screen().cursor_visible);
         EXPECT_FALSE(mrl::Qm || mrl::Nd || mrl::QMX || mrl::Pd || mrl::PVT_LST || mrl::ADD_LST);
+        EXPECT_EQ(mrl::point_list + mrl::private_list + mrl::nodes_added, 0);
     }
     static std::string first_node_text() {
         char text[mrl::NODE_TEXT_SIZE] = "";
