@@ -152,7 +152,8 @@ void wait_for_key_waiting() {
     }
 }
 
-constexpr int kIdleSliceMs = 100;  // how often the idle hook runs while a key wait sleeps
+constexpr int kIdleSliceMs = 100;
+constexpr std::uint32_t kTicksPerDay = 1572480;  // 86400 s at 18.2 a second, as the consoles count  // how often the idle hook runs while a key wait sleeps
 
 }  // namespace
 
@@ -436,7 +437,9 @@ int waitkeyt(int ticks) {
     std::uint32_t start = console().ticks();
     for (;;) {
         if (console().key_waiting()) return console().read_key();
-        std::uint32_t gone = console().ticks() - start;
+        std::uint32_t now = console().ticks();
+        // The BIOS count starts again from 0 at midnight.
+        std::uint32_t gone = now >= start ? now - start : now + kTicksPerDay - start;
         if (gone >= static_cast<std::uint32_t>(ticks)) return -1;
         if (kbinfo.idle_hook) kbinfo.idle_hook();
         kit_present();

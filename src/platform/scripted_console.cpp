@@ -83,7 +83,7 @@ void ScriptedConsole::present(const Screen& screen) {
 
 std::uint32_t ScriptedConsole::ticks() {
     std::uint64_t ms = (start_.hour * 3600ULL + start_.minute * 60ULL + start_.second) * 1000ULL + now_ms_;
-    return static_cast<std::uint32_t>(ms * 182 / 10000);
+    return static_cast<std::uint32_t>(ms % 86400000 * 182 / 10000);  // from 0 again at midnight
 }
 
 TimeOfDay ScriptedConsole::time_of_day() {

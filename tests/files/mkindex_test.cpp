@@ -302,8 +302,8 @@ TEST(SampleCommand, Usage) {
         const char* first_line;
     } cases[] = {
         {"", "marlet-sample: OUTFILE is needed"},
-        {" --nodes 0 x", "marlet-sample: --nodes must be from 1 to 100000 (what always fits in the 16 MiB an index can point into)"},
-        {" --nodes 100001 x", "marlet-sample: --nodes must be from 1 to 100000 (what always fits in the 16 MiB an index can point into)"},
+        {" --nodes 0 x", "marlet-sample: --nodes must be from 1 to 160000"},
+        {" --nodes 160001 x", "marlet-sample: --nodes must be from 1 to 160000"},
         {" --nodes many x", "marlet-sample: --nodes needs a number, not many"},
         {" --seed", "marlet-sample: --seed needs a number"},
         {" --bogus x", "marlet-sample: unknown option --bogus"},

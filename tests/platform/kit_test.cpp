@@ -213,6 +213,16 @@ TEST_F(KitTest, KeyWaitsRunTheIdleHookAndTimeOut) {
     EXPECT_EQ(waitkey(), keys::F5);  // waitkey discards what was waiting first
 }
 
+TEST_F(KitTest, TimedWaitSpanningMidnightStillLasts) {
+    ScriptedConsole late;  // the timer count starts again from 0 at midnight
+    late.set_time_of_day(TimeOfDay{23, 59, 59});
+    late.idle(60);
+    set_console(&late);
+    EXPECT_EQ(waitkeyt(45), -1);
+    EXPECT_GE(late.elapsed_ms(), 2400u);
+    set_console(&con);
+}
+
 TEST_F(KitTest, PlainInputGivesExtendedKeysAsZeroThenScanCode) {
     con.keys({keys::PgDn, ch('a'), keys::Esc});
     EXPECT_EQ(getch_raw(), 0);

@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
             if (!parse_number(value, v)) return usage_error(std::string(name) + " needs a number, not " + std::string(value));
             if (name == "--nodes") {
                 if (v < 1 || v > qmfiles::SAMPLE_MAX_NODES)
-                    return usage_error("--nodes must be from 1 to " + std::to_string(qmfiles::SAMPLE_MAX_NODES) +
-                                       " (what always fits in the 16 MiB an index can point into)");
+                    return usage_error("--nodes must be from 1 to " + std::to_string(qmfiles::SAMPLE_MAX_NODES));
                 nodes = v;
             } else {
                 seed = v;

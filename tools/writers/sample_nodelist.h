@@ -10,8 +10,9 @@
 namespace qmfiles {
 
 constexpr unsigned SAMPLE_DEFAULT_NODES = 2000;
-// The most node lines that always fit into the 16 MiB an index can point into.
-constexpr unsigned SAMPLE_MAX_NODES = 100000;
+// The most node lines asked for; the writer still checks the result fits the 16 MiB an index
+// can point into (160,000 sample nodes take about 15.5 MiB).
+constexpr unsigned SAMPLE_MAX_NODES = 160000;
 // The nodelist's date: Friday, December 18, 2026, day number 352.
 constexpr unsigned SAMPLE_DAY = 352;
 
