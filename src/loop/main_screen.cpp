@@ -1,17 +1,240 @@
-// Placeholder until the main screen and its command loop land: a successful start ends at once
-// through the exit sequence, so that start-up runs whole and the program links.
+// The main screen, the command loop, the search prompts and the DOS shell.
 #include "loop/main_screen.h"
 
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "browser/list_view.h"
+#include "browser/navigation.h"
+#include "help/help.h"
+#include "nodelist/index_page.h"
+#include "platform/dos.h"
+#include "platform/kit.h"
+#include "print/print_menu.h"
+#include "search/address_search.h"
+#include "search/found_buffer.h"
+#include "search/sysop_search.h"
+#include "search/text_search.h"
+#include "startup/about.h"
 #include "startup/startup.h"
+#include "tables/state.h"
+#include "windows/index_entry_window.h"
+#include "windows/node_info.h"
+#include "windows/status.h"
 
 namespace mrl {
 
-void opening(const char*, const char*, const std::uint8_t*) {}
+namespace {
 
-void make_search(const std::uint8_t*) { exit_sequence(); }
+// The list heading on the top border; 0xC4 is the single horizontal line of code page 437.
+constexpr const char* HEADING =
+    " z:n/n.p \xC4\xC4\xC4\xC4 Sysop \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Board "
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Place \xC4\xC4\xC4 Phone "
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Baud ";
 
-void act_search_win() {}
+constexpr int MENU_TITLE_AT = 4;   // " [ Main Menu ] " in the top border
+constexpr int VERSION_AT = 46;     // `version` in the bottom border
+constexpr int BANNER_ENDS_AT = 77; // last column of the banner, one border cell before the corner
 
-void dos_shell() {}
+// Scan codes of the main loop's keys.
+enum Scan : std::uint8_t {
+    ESC = 0x01, ENTER = 0x1C, ALT_X = 0x2D, SPACE = 0x39,
+    F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, F7 = 0x41, F8 = 0x42,
+    F9 = 0x43, F10 = 0x44,
+    HOME = 0x47, UP = 0x48, PGUP = 0x49, GREY_MINUS = 0x4A, GREY_PLUS = 0x4E, END = 0x4F,
+    DOWN = 0x50, PGDN = 0x51, INS = 0x52, DEL = 0x53, CTRL_PGDN = 0x76, CTRL_PGUP = 0x84,
+};
+
+constexpr int INPUT_SIZE = 100;  // the prompts' input buffer; the first 99 bytes are zeroed
+
+// The menu bar windows share one layout: title, version, banner and two menu lines.
+void menu_bar(const char* title, const char* ver, const char* banner_text, const char* line1,
+              const char* line2, const std::uint8_t* colours) {
+    wmessage(title, BORDER_TOP, MENU_TITLE_AT, colours[2]);
+    wmessage(ver, BORDER_BOTTOM, VERSION_AT, colours[1]);
+    const int len = static_cast<int>(std::strlen(banner_text));
+    wmessage(banner_text, BORDER_TOP, BANNER_ENDS_AT + 1 - len, colours[1]);
+    wprints(0, 0, colours[2], line1);
+    wprints(1, 0, colours[2], line2);
+}
+
+// Puts the list back after a search: its results window covered it and node_entry may have
+// been read meanwhile.
+void redraw_list(const std::uint8_t* colours) {
+    display_buffer(pages_read);
+    move_cursor(line_count, 3, colours);
+}
+
+// The search prompts of F3 to F7.
+struct Prompt {
+    const char* input_template;
+    const char* searching;
+    const char* not_found;  // for the phone and board searches
+};
+
+constexpr Prompt PROMPT_F3{" '  Enter Net\\Node to search for : ' #DDDDDDDDDDDD ",
+                           "    Searching.......", nullptr};
+constexpr Prompt PROMPT_F4{"  '  Enter Net to Search for ' #######", "    Searching....... %s", nullptr};
+constexpr Prompt PROMPT_F5{" ' Enter Phone # to search for : ' !C! TTTTTTTTTTTTTTTTTT",
+                           "    Searching.......", " Phone number not found !!!"};
+constexpr Prompt PROMPT_F6{" ' Enter Board to search for : '  !MC! XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
+                           "    Searching.......%s", " Board was not found in list !!!! "};
+constexpr Prompt PROMPT_F7{" ' Enter Name to search for : ' !MC! XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX ",
+                           "     Searching.......%s", nullptr};
+
+// Reads the typed text into `input` and, unless cancelled, writes the searching text. False
+// when the user pressed Esc; the main screen is then back in front.
+bool ask(const Prompt& prompt, char* input, const std::uint8_t* colours) {
+    display_mode = 2;
+    wactiv(USER);
+    wcclear(colours[10]);
+    showcur();
+    if (winputsf(input, prompt.input_template) != 0) {
+        act_search_win();
+        return false;
+    }
+    wcclear(colours[10]);
+    wprintf(prompt.searching, input);
+    return true;
+}
+
+using IndexSearch = std::int16_t (*)(char*, std::uint32_t*, std::uint32_t*, std::int16_t,
+                                     const std::uint8_t*);
+using LineSearch = std::int16_t (*)(const char*, const std::uint8_t*);
+
+// F3, F4, F7: refill the found buffer and show its first entry.
+void index_search(const Prompt& prompt, IndexSearch search, char* input, found_buffer& found,
+                  const std::uint8_t* colours) {
+    if (!ask(prompt, input, colours)) return;
+    clear_found(found);
+    found.last = search(input, found.refs.data(), found.pages.data(), found.last, colours);
+    act_search_win();
+    if (found.last >= 0)
+        found.current = move_search(found.refs.data(), found.pages.data(), 0, found.last, colours);
+    else
+        redraw_list(colours);
+}
+
+// F5, F6: list matching nodelist lines; the found buffer is left alone.
+void line_search(const Prompt& prompt, LineSearch search, char* input, const std::uint8_t* colours) {
+    if (!ask(prompt, input, colours)) return;
+    if (search(input, colours) <= 0) {
+        wactiv(USER);
+        wcclear(colours[10]);
+        wputs(prompt.not_found);
+        kbflush();
+        waitkey();
+        kbflush();
+    }
+    act_search_win();
+    redraw_list(colours);
+}
+
+}  // namespace
+
+void opening(const char* title, const char* banner_text, const std::uint8_t* colours) {
+    USER = wopen(18, 0, 20, 79, BORDER_DOUBLE, colours[9], colours[10]);
+    STATUS = wopen(18, 0, 20, 79, BORDER_NONE, colours[0], colours[7]);
+    MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, colours[8], colours[7]);
+    wmessage(HEADING, BORDER_TOP, 1, colours[1]);
+    PRINT = wopen(21, 0, 24, 79, BORDER_SINGLE_DOUBLE, colours[8], colours[2]);
+    menu_bar(" [ Print Menu ] ", title, banner_text,
+             "  f1 - Help       f3 - Marked    f5 - Search    f7 - Region     f10 - Exit",
+             "  f2 - Edit       f4 - Current   f6 - Window    f8 - Net        esc - back  ", colours);
+    SEARCH = wopen(21, 0, 24, 79, BORDER_SINGLE_DOUBLE, colours[8], colours[2]);
+    menu_bar(" [ Main Menu ] ", title, banner_text,
+             "  f1 - Help       f3 - For Node  f5 - Phone #   f7 - Sysop      f9  - Shell",
+             "  f2 - Edit       f4 - For Net   f6 - Board     f8 - Print      f10 - Exit ", colours);
+    wactiv(SEARCH);
+    wactiv(MAIN);
+}
+
+void act_search_win() {
+    wactiv(STATUS);
+    wactiv(SEARCH);
+    wactiv(MAIN);
+}
+
+void dos_shell() {
+    sbuf = ssave();
+    if (!sbuf) {
+        wperror(" Not enough memory to save screen to ");
+    } else {
+        clrscr();
+        showcur();
+        // With no interpreter at all nothing runs and the screen comes straight back.
+        run_program_interactive(comspec);
+        hidecur();
+        srestore(std::move(sbuf));
+    }
+    act_search_win();
+}
+
+void make_search(const std::uint8_t* colours) {
+    // Both lists belong to the loop for the whole run.
+    found_buffer found;
+    marked_list_t marked;
+    char input[INPUT_SIZE] = {};
+
+    get_buffer(1);
+    wgotoxy(0, 0);
+    wtextattr(colours[7]);
+    display_buffer(0);
+    do_copyright(colours);
+    kbinfo.idle_hook = clock_entry;
+    line_count = set_cursor_start(colours);
+
+    for (;;) {
+        display_mode = 1;
+        std::memset(input, 0, INPUT_SIZE - 1);
+
+        // Keys are told apart by scan code alone: x, X and Ctrl-X are Alt-X, and the keypad's
+        // digits are the cursor keys they share their keys with.
+        switch (scan_of(getxch())) {
+            case ENTER:
+                display_nd(static_cast<std::int16_t>(current_slot()), colours);
+                kbflush();
+                break;
+            case SPACE:
+                display_qmx(static_cast<std::int16_t>(current_slot()), colours);
+                kbflush();
+                break;
+            case ALT_X:
+            case F10:
+                exit_sequence();
+            case F1: do_help(mrlver_no, colours); break;
+            case F3: index_search(PROMPT_F3, search_node, input, found, colours); break;
+            case F4: index_search(PROMPT_F4, search_net, input, found, colours); break;
+            case F5: line_search(PROMPT_F5, search_tele, input, colours); break;
+            case F6: line_search(PROMPT_F6, search_board, input, colours); break;
+            case F7: index_search(PROMPT_F7, search_user, input, found, colours); break;
+            case F8:
+                make_print(mrlver_no, colours, found.pages.data(), found.refs.data(), found.last,
+                           marked.count, marked.refs.data(), found.current);
+                wactiv(SEARCH);
+                wactiv(MAIN);
+                break;
+            case F9: dos_shell(); break;
+            case HOME: do_home(colours); break;
+            case UP: go_up(colours); break;
+            case PGUP: down_page(colours); break;
+            case GREY_MINUS: step_found(found.current, found.last, found, -1, colours); break;
+            case GREY_PLUS: step_found(found.current, found.last, found, 1, colours); break;
+            case END: do_end(colours); break;
+            case DOWN: go_down(colours); break;
+            case PGDN: up_page(colours); break;
+            case INS: mark_current(marked.refs.data(), marked.count); break;
+            case DEL: cancel_lists(found, marked); break;
+            case CTRL_PGDN: c_pgdn(colours); break;
+            case CTRL_PGUP: c_pgup(colours); break;
+            case ESC:
+            case F2:
+            default: break;
+        }
+        hidecur();
+        display_mode = 1;
+    }
+}
 
 }  // namespace mrl
