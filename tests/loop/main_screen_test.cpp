@@ -1,0 +1,255 @@
+// The main screen's windows and the command loop's keys, on an index whose entries read empty.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "loop/loop_fixture.h"
+
+namespace mrl::test {
+namespace {
+
+const std::string HEADING =
+    " z:n/n.p \xC4\xC4\xC4\xC4 Sysop \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Board "
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Place \xC4\xC4\xC4 Phone "
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Baud ";
+
+class OpeningTest : public MainScreen {};
+
+TEST_F(OpeningTest, WindowsBordersAndMenuLines) {
+    opening(version, banner, colours());
+    const std::uint8_t* c = colours();
+    EXPECT_EQ(whandle(), MAIN);
+
+    // The list window and its heading over the whole top border.
+    ASSERT_EQ(HEADING.size(), 78u);
+    EXPECT_EQ(bytes(0, 0, 1), "\xC9");
+    EXPECT_EQ(bytes(0, 1, 78), HEADING);
+    EXPECT_TRUE(attrs_are(0, 1, 78, c[1]));
+    EXPECT_EQ(attr_at(0, 0), c[8]);
+    EXPECT_EQ(bytes(17, 0, 1), "\xC8");
+    EXPECT_EQ(attr_at(17, 40), c[8]);
+    EXPECT_TRUE(attrs_are(5, 1, 78, c[7]));
+
+    // STATUS, without a border, lies in front of USER.
+    EXPECT_EQ(bytes(18, 0, 80), std::string(80, ' '));
+    EXPECT_TRUE(attrs_are(18, 0, 80, c[7]));
+
+    // The main menu in front of the print menu.
+    const int len = static_cast<int>(std::strlen(banner));
+    auto check_menu = [&](const char* title, const char* line1, const char* line2) {
+        EXPECT_EQ(bytes(21, 0, 1), "\xD6");
+        EXPECT_EQ(bytes(21, 4, static_cast<int>(std::strlen(title))), title);
+        EXPECT_EQ(attr_at(21, 4), c[2]);
+        EXPECT_EQ(bytes(21, 78 - len, len), banner);
+        EXPECT_TRUE(attrs_are(21, 78 - len, len, c[1]));
+        EXPECT_EQ(bytes(21, 78, 2), "\xC4\xB7");  // one border cell before the corner
+        EXPECT_EQ(bytes(24, 46, static_cast<int>(std::strlen(version))), version);
+        EXPECT_EQ(attr_at(24, 46), c[1]);
+        EXPECT_EQ(bytes(22, 1, static_cast<int>(std::strlen(line1))), line1);
+        EXPECT_EQ(bytes(23, 1, static_cast<int>(std::strlen(line2))), line2);
+        EXPECT_TRUE(attrs_are(22, 1, 78, c[2]));
+        EXPECT_EQ(attr_at(22, 0), c[8]);
+    };
+    check_menu(" [ Main Menu ] ",
+               "  f1 - Help       f3 - For Node  f5 - Phone #   f7 - Sysop      f9  - Shell",
+               "  f2 - Edit       f4 - For Net   f6 - Board     f8 - Print      f10 - Exit ");
+
+    wactiv(PRINT);
+    check_menu(" [ Print Menu ] ",
+               "  f1 - Help       f3 - Marked    f5 - Search    f7 - Region     f10 - Exit",
+               "  f2 - Edit       f4 - Current   f6 - Window    f8 - Net        esc - back  ");
+
+    wactiv(USER);
+    EXPECT_EQ(bytes(18, 0, 1), "\xC9");
+    EXPECT_EQ(attr_at(18, 0), c[9]);
+    EXPECT_EQ(attr_at(19, 1), c[10]);
+
+    // act_search_win puts the browsing screen back, MAIN the target of output.
+    act_search_win();
+    EXPECT_EQ(whandle(), MAIN);
+    EXPECT_EQ(bytes(18, 0, 80), std::string(80, ' '));
+    EXPECT_EQ(bytes(21, 4, 15), " [ Main Menu ] ");
+}
+
+class LoopKeysTest : public MainScreen {
+protected:
+    void SetUp() override {
+        MainScreen::SetUp();
+        MAX_PAGE = 20;
+    }
+};
+
+// Key words of a US keyboard: the X key's scan code 0x2D with its characters.
+constexpr KeyWord SmallX = 0x2D78, CapitalX = 0x2D58, CtrlX = 0x2D18;
+constexpr KeyWord TopRow2 = 0x0332;  // the 2 above the letters
+// Keypad digits with NumLock on: the cursor keys' scan codes with a digit character.
+constexpr KeyWord Pad1 = 0x4F31, Pad2 = 0x5032, Pad3 = 0x5133, Pad7 = 0x4737, Pad8 = 0x4838,
+                  Pad9 = 0x4939;
+
+struct KeyCase {
+    const char* what;
+    std::vector<KeyWord> keys;
+    bool ends;
+    std::uint32_t page;
+    std::int32_t half;
+    std::int16_t row;
+};
+
+const KeyCase key_cases[] = {
+    {"x ends like Alt-X", {SmallX}, true, 0, 0, 0},
+    {"X ends like Alt-X", {CapitalX}, true, 0, 0, 0},
+    {"Ctrl-X ends like Alt-X", {CtrlX}, true, 0, 0, 0},
+    {"Alt-X", {keys::AltX}, true, 0, 0, 0},
+    {"F10", {keys::F10}, true, 0, 0, 0},
+    {"keypad 9 pages back like PgUp", {Pad9}, false, 20, 1, 0},
+    {"PgUp", {keys::PgUp}, false, 20, 1, 0},
+    {"keypad 3 pages on like PgDn", {Pad3, Pad3}, false, 2, 0, 0},
+    {"PgDn", {keys::PgDn}, false, 1, 1, 0},
+    {"keypad 2 twice", {Pad2, Pad2}, false, 1, 0, 2},
+    {"keypad 8 after Down", {keys::Down, Pad8}, false, 1, 0, 0},
+    {"Up from the top", {keys::Up}, false, 20, 1, 15},
+    {"keypad 1 is End", {Pad1}, false, 20, 1, 0},
+    {"keypad 7 is Home", {keys::End, keys::Down, Pad7}, false, 1, 0, 0},
+    {"Ctrl-PgDn", {keys::CtrlPgDn}, false, 11, 0, 0},
+    {"Ctrl-PgUp", {keys::CtrlPgUp}, false, 11, 0, 0},
+    {"the digit 2 of the top row is not Down", {TopRow2}, false, 1, 0, 0},
+    {"Shift-F1, F2 and Esc do nothing", {keys::ShiftF1, keys::F2, keys::Esc}, false, 1, 0, 0},
+};
+
+TEST_F(LoopKeysTest, KeysAreToldApartByScanCodeAlone) {
+    for (const KeyCase& k : key_cases) {
+        SCOPED_TRACE(k.what);
+        TearDown();
+        SetUp();
+        console.idle(45);  // the about box closes by itself
+        for (KeyWord key : k.keys) console.key(key);
+        const LoopEnd end = run_loop();
+        if (k.ends) {
+            EXPECT_EQ(end, LoopEnd::Program);
+            EXPECT_EQ(status, 0);
+            continue;
+        }
+        EXPECT_EQ(end, LoopEnd::Script);
+        EXPECT_EQ(page_count, k.page);
+        EXPECT_EQ(pages_read, k.half);
+        EXPECT_EQ(line_count, k.row);
+        EXPECT_EQ(display_mode, 1);
+        EXPECT_FALSE(kit_screen().cursor_visible);
+    }
+}
+
+TEST_F(LoopKeysTest, KeysWithoutAnActionLeaveTheScreenAsItWas) {
+    console.idle(45);
+    run_loop();
+    const Screen untouched = kit_screen();
+
+    TearDown();
+    SetUp();
+    console.idle(45).keys({keys::ShiftF1, keys::F2, keys::Esc, key_for_char('q')});
+    run_loop();
+    EXPECT_EQ(kit_screen().cells, untouched.cells);
+    EXPECT_EQ(console.suspends, 0);
+    EXPECT_EQ(console.beeps, 0);
+}
+
+TEST_F(LoopKeysTest, BeforeTheFirstKeyTheBarIsOnTheFirstLine) {
+    console.idle(45);
+    EXPECT_EQ(run_loop(), LoopEnd::Script);
+    EXPECT_EQ(page_count, 1u);
+    EXPECT_EQ(line_count, 0);
+    EXPECT_EQ(whandle(), MAIN);
+    EXPECT_TRUE(attrs_are(1, 1, 78, colours()[1]));
+    EXPECT_TRUE(attrs_are(2, 1, 78, colours()[7]));
+    EXPECT_NE(kbinfo.idle_hook, nullptr);
+}
+
+// The prompts: the prompt text, then what the template let through.
+struct PromptCase {
+    const char* what;
+    KeyWord key;
+    const char* typed;
+    std::string prompt;
+    std::string shown;
+};
+
+const PromptCase prompt_cases[] = {
+    {"F3: digits, dash and slash after a first digit", keys::F3, "a1:2/3.4-5", "  Enter Net\\Node to search for : ",
+     "12/34-5"},
+    {"F3: thirteen at most", keys::F3, "12345678901234567", "  Enter Net\\Node to search for : ",
+     "1234567890123"},
+    {"F4: seven digits", keys::F4, "12a3456789", "  Enter Net to Search for ", "1234567"},
+    {"F5: phone characters", keys::F5, "(206) 555-x1", " Enter Phone # to search for : ", "(206) 555-1"},
+    {"F6: mixed case", keys::F6, "oLD tOWN_", " Enter Board to search for : ", "Old Town"},
+    {"F6: 31 characters", keys::F6, "abcdefghijklmnopqrstuvwxyz0123456789", " Enter Board to search for : ",
+     "Abcdefghijklmnopqrstuvwxyz01234"},
+    {"F7: mixed case", keys::F7, "oLD tOWN_", " Enter Name to search for : ", "Old Town"},
+    {"F7: 32 characters", keys::F7, "abcdefghijklmnopqrstuvwxyz0123456789", " Enter Name to search for : ",
+     "Abcdefghijklmnopqrstuvwxyz012345"},
+};
+
+TEST_F(LoopKeysTest, SearchPromptsReadUnderTheirTemplates) {
+    for (const PromptCase& p : prompt_cases) {
+        SCOPED_TRACE(p.what);
+        TearDown();
+        SetUp();
+        console.idle(45).key(p.key).text(p.typed);
+        ASSERT_EQ(run_loop(), LoopEnd::Script);  // still at the prompt
+        std::string expected = p.prompt + p.shown;
+        expected.resize(78, ' ');
+        EXPECT_EQ(bytes(19, 1, 78), expected);
+        EXPECT_EQ(whandle(), USER);
+        EXPECT_EQ(attr_at(18, 0), colours()[9]);
+        EXPECT_TRUE(attrs_are(19, 1, 78, colours()[10]));
+        EXPECT_EQ(display_mode, 2);
+        EXPECT_TRUE(kit_screen().cursor_visible);
+    }
+}
+
+TEST_F(LoopKeysTest, EscAtAPromptRunsNothing) {
+    for (KeyWord key : {keys::F3, keys::F4, keys::F5, keys::F6, keys::F7}) {
+        SCOPED_TRACE(key);
+        TearDown();
+        SetUp();
+        console.idle(45).key(keys::Down).key(key).text("12").key(keys::Esc);
+        ASSERT_EQ(run_loop(), LoopEnd::Script);
+        EXPECT_EQ(whandle(), MAIN);
+        EXPECT_EQ(display_mode, 1);
+        EXPECT_EQ(bytes(19, 0, 80), std::string(80, ' '));  // STATUS in front again
+        EXPECT_EQ(line_count, 1);
+        EXPECT_TRUE(attrs_are(2, 1, 78, colours()[1]));
+        EXPECT_FALSE(kit_screen().cursor_visible);
+    }
+}
+
+// With no nodelist lines the phone and board searches find nothing.
+TEST_F(LoopKeysTest, PhoneAndBoardNotFoundWaitForAKey) {
+    struct {
+        KeyWord key;
+        const char* message;
+    } cases[] = {{keys::F5, " Phone number not found !!!"}, {keys::F6, " Board was not found in list !!!! "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        TearDown();
+        SetUp();
+        console.idle(45).key(c.key).text("555").key(keys::Enter);
+        ASSERT_EQ(run_loop(), LoopEnd::Script);  // waiting under the message
+        const std::string msg = c.message;
+        EXPECT_EQ(bytes(19, 1, static_cast<int>(msg.size())), msg);
+        EXPECT_EQ(display_mode, 2);
+
+        // A key takes the message away and goes no further.
+        TearDown();
+        SetUp();
+        console.idle(45).key(c.key).text("555").key(keys::Enter).key(keys::Down);
+        ASSERT_EQ(run_loop(), LoopEnd::Script);
+        EXPECT_EQ(bytes(19, 0, 80), std::string(80, ' '));
+        EXPECT_EQ(line_count, 0);
+        EXPECT_EQ(whandle(), MAIN);
+        EXPECT_TRUE(attrs_are(1, 1, 78, colours()[1]));  // the list drawn again, bar in place
+    }
+}
+
+}  // namespace
+}  // namespace mrl::test
