@@ -5,6 +5,7 @@
 #include <string>
 
 #include "browser/browser_fixture.h"
+#include "browser/index_fixture.h"
 #include "browser/list_view.h"
 
 namespace mrl::test {
@@ -124,6 +125,35 @@ TEST_F(ListLineTest, SetCursorStartPaintsRowZeroOnly) {
     EXPECT_EQ(set_cursor_start(colours()), 0);
     EXPECT_EQ(row_attr(0), colours()[1]);
     for (int r = 1; r < 16; ++r) EXPECT_EQ(row_attr(r), colours()[7]) << "row " << r;
+}
+
+}  // namespace
+}  // namespace mrl::test
+
+namespace mrl::test {
+namespace {
+
+class DrawHalfTest : public IndexedList {};
+
+TEST_F(DrawHalfTest, EachHalfOnSixteenRows) {
+    write_index(2);
+    get_buffer(2);
+    struct {
+        std::int32_t half;
+        int first_slot;
+    } cases[] = {{0, 0}, {1, 16}, {2, 0}, {3, 16}};  // only the lowest bit counts
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.half);
+        wprints(7, 40, colours()[1], "left over");
+        display_buffer(c.half);
+        for (int r = 0; r < 16; ++r) {
+            const int s = c.first_slot + r;
+            const std::string sysop = "Sysop 2 " + std::to_string(s);
+            EXPECT_EQ(list_row(r).substr(0, 14), address_of(2, s)) << "row " << r;
+            EXPECT_EQ(list_row(r).substr(14, sysop.size()), sysop) << "row " << r;
+            EXPECT_EQ(row_attr(r), colours()[7]) << "row " << r;  // no bar painted
+        }
+    }
 }
 
 }  // namespace
