@@ -1,0 +1,143 @@
+// The real program in a real terminal (a tmux pane) on the FidoNet nodelist of August 1989,
+// indexed by marlet-mkindex: the first screen, PgDn, End, Home, Ctrl-PgDn and x, each list row
+// checked against the nodelist's own line for that entry.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "nodelist/index_page.h"
+#include "platform/cp437.h"
+#include "support/tmux_session.h"
+#include "tables/state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kMarlet = MARLET_BINARY_DIR "/marlet";
+const std::string kMkindex = MARLET_BINARY_DIR "/marlet-mkindex";
+const std::string kNodelist = MARLET_SHARED_DATA "/NODELIST.216";
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string fit(std::string s, std::size_t width) {
+    s.resize(width, ' ');
+    return s;
+}
+
+class BrowseE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(MARLET_SHARED_DATA)) GTEST_SKIP() << "the real nodelists (" MARLET_SHARED_DATA ") are absent";
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed; the terminal end-to-end tests need it";
+        ASSERT_TRUE(fs::exists(kMarlet)) << kMarlet;
+        std::string tmpl = (fs::path(::testing::TempDir()) / "marlet-e2e-XXXXXX").string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        ASSERT_NE(mkdtemp(buf.data()), nullptr);
+        dir_ = buf.data();
+        int status = -1;
+        std::string out = run_command({kMkindex, kNodelist, (dir_ / "set").string()}, &status);
+        ASSERT_EQ(status, 0) << out;
+        index_ = read_all(dir_ / "set" / "USERLIST.QMX");
+        nodelist_ = read_all(dir_ / "set" / "NODELIST.216");
+        max_page_ = static_cast<std::uint32_t>(index_.size() / mrl::PAGE_SIZE - 1);
+        ASSERT_GE(max_page_, 11u);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // The list row for slot `slot` of page `page`, worked out from the index and the nodelist
+    // text at the entry's node_ref, as the terminal shows it (UTF-8).
+    std::string expected_row(std::uint32_t page, int slot) const {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(index_.data()) + page * mrl::PAGE_SIZE;
+        const mrl::index_entry e = mrl::entry_at(slot, bytes);
+        std::string line = nodelist_.substr(e.node_ref, 99);  // a node text is one line of 99 at most
+        line = line.substr(0, line.find_first_of("\r\n"));
+        for (char& c : line)
+            if (c == '_') c = ' ';
+        std::vector<std::string> fields;
+        for (std::size_t at = 0; at < line.size();) {
+            std::size_t end = line.find(',', at);
+            if (end == std::string::npos) end = line.size();
+            if (end > at) fields.push_back(line.substr(at, end - at));
+            at = end + 1;
+        }
+        fields.resize(5);
+        std::string row = " " + std::to_string(e.zone) + ":" + std::to_string(e.net) + "/" +
+                          std::to_string(e.node) + "." + std::to_string(e.point) + " ";
+        if (row.size() < 14) row.resize(14, ' ');  // a longer address stays whole
+        row += fit(fields[2].substr(0, 14), 14) + " " + fit(fields[0].substr(0, 18), 18) + " " +
+               fit(fields[1].substr(0, 9), 9) + " " + fit(fields[3].substr(0, 14), 14) + " " +
+               fit(fields[4].substr(0, 4), 4);
+        row = fit(row.substr(0, 78), 78);
+        std::string utf8 = "║";
+        for (unsigned char c : row) append_cp437_utf8(utf8, c);
+        return utf8 + "║";
+    }
+
+    // True when the pane's list rows show half `half` of page `page`.
+    bool shows(TmuxSession& t, std::uint32_t page, int half, std::string* diff = nullptr) const {
+        std::vector<std::string> rows = t.rows();
+        if (rows.size() < 17) return false;
+        for (int r = 0; r < 16; ++r) {
+            std::string want = expected_row(page, 16 * half + r);
+            if (rows[r + 1] != want) {
+                if (diff) *diff = "row " + std::to_string(r) + "\n got: " + rows[r + 1] + "\nwant: " + want;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void expect_shows(TmuxSession& t, std::uint32_t page, int half, const char* after) {
+        bool ok = t.wait_until([&](const std::string&) { return shows(t, page, half); });
+        std::string diff;
+        shows(t, page, half, &diff);
+        EXPECT_TRUE(ok) << "after " << after << ": page " << page << " half " << half << "\n" << diff;
+        // The bar on the first row of the list alone.
+        std::vector<std::string> sgr = t.rows(true);
+        ASSERT_GE(sgr.size(), 3u);
+        EXPECT_NE(sgr[1].substr(0, 40), sgr[2].substr(0, 40)) << "no bar on the first row after " << after;
+    }
+
+    fs::path dir_;
+    std::string index_, nodelist_;
+    std::uint32_t max_page_ = 0;
+};
+
+TEST_F(BrowseE2E, PagesThroughTheAugust1989Nodelist) {
+    TmuxSession t;
+    ASSERT_TRUE(t.started());
+    t.run("clear; PATH='" + (dir_ / "set").string() + "':\"$PATH\" '" + kMarlet + "'; echo marlet-exit=$?");
+    ASSERT_TRUE(t.wait_for("z:n/n.p")) << t.screen();
+    // The about box goes away by itself.
+    ASSERT_TRUE(t.wait_until([](const std::string& s) { return s.find("Built ") == std::string::npos; }))
+        << t.screen();
+    expect_shows(t, 1, 0, "the start");
+    EXPECT_NE(t.screen().find("[ Main Menu ]"), std::string::npos);
+
+    t.send_key("NPage");
+    expect_shows(t, 1, 1, "PgDn");
+    t.send_key("End");
+    expect_shows(t, max_page_, 1, "End");
+    t.send_key("Home");
+    expect_shows(t, 1, 0, "Home");
+    t.send_key("C-NPage");
+    expect_shows(t, 11, 0, "Ctrl-PgDn");
+
+    t.send_key("x");
+    EXPECT_TRUE(t.wait_for("marlet-exit=0")) << t.screen();
+    EXPECT_EQ(t.format("#{alternate_on}"), "0") << "still on the alternate screen";
+}
+
+}  // namespace
