@@ -1,7 +1,59 @@
-// Placeholder until this module lands; replaced wholesale by its owner.
+// F3 and F4: every index entry with the typed net and node, or net, read page by page.
 #include "search/address_search.h"
 
+#include <cstring>
+
+#include "nodelist/index_page.h"
+#include "search/results.h"
+#include "tables/state.h"
+
 namespace mrl {
-std::int16_t search_node(char*, std::uint32_t*, std::uint32_t*, std::int16_t, const std::uint8_t*) { return -1; }
-std::int16_t search_net(char*, std::uint32_t*, std::uint32_t*, std::int16_t, const std::uint8_t*) { return -1; }
+
+namespace {
+
+// Decimal digits only, at least one; the number keeps its low 16 bits.
+bool parse_number(const char* part, std::uint16_t& value) {
+    if (part == nullptr || *part == '\0') return false;
+    std::uint16_t v = 0;
+    for (const char* p = part; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        v = static_cast<std::uint16_t>(v * 10 + (*p - '0'));
+    }
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+std::int16_t search_node(char* text, std::uint32_t* refs, std::uint32_t* pages, std::int16_t count,
+                         const std::uint8_t* colors) {
+    // Split as strtok does: slashes in front skipped, runs of slashes one separator, and
+    // anything after the node part ignored.
+    char* rest = nullptr;
+    char* net_part = strtok_r(text, "/", &rest);
+    char* node_part = net_part ? strtok_r(nullptr, "/", &rest) : nullptr;
+    std::uint16_t net = 0, node = 0;
+    if (!parse_number(net_part, net) || !parse_number(node_part, node)) return -1;
+
+    const std::uint32_t noted = page_count;
+    open_found_window(colors);
+    return scan_index(
+        refs, pages, count, noted, colors,
+        [&](const index_entry& e) { return e.net == net && e.node == node; },
+        KeyTest::before_each_page, DuplicateTest::always);
+}
+
+std::int16_t search_net(char* text, std::uint32_t* refs, std::uint32_t* pages, std::int16_t count,
+                        const std::uint8_t* colors) {
+    std::uint16_t net = 0;
+    if (!parse_number(text, net)) return -1;
+
+    const std::uint32_t noted = page_count;
+    open_found_window(colors);
+    // Once the buffer is full the duplicate test stops, so every further hit is shown.
+    return scan_index(
+        refs, pages, count, noted, colors, [&](const index_entry& e) { return e.net == net; },
+        KeyTest::before_each_page, DuplicateTest::while_room);
+}
+
 }  // namespace mrl
