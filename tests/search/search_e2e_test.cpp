@@ -1,0 +1,131 @@
+// The real program in a real terminal (a tmux pane) on the zone 2 nodelist of May 2014, indexed
+// by marlet-mkindex: F7 on a sysop with two nodes, the pause over the results, the bar on the
+// first hit, then grey + and grey - between the two.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kMarlet = MARLET_BINARY_DIR "/marlet";
+const std::string kMkindex = MARLET_BINARY_DIR "/marlet-mkindex";
+const std::string kNodelist = MARLET_SHARED_DATA "/NODELIST.122";
+
+// The attribute sequences that open a row's inside, right after its left border.
+std::string opening_sgr(const std::string& row) {
+    const std::string border = "║";
+    std::size_t at = row.find(border);
+    if (at == std::string::npos) return "";
+    at += border.size();
+    std::string sgr;
+    while (row.compare(at, 2, "\033[") == 0) {
+        std::size_t end = row.find('m', at);
+        if (end == std::string::npos) break;
+        sgr += row.substr(at, end + 1 - at);
+        at = end + 1;
+    }
+    return sgr;
+}
+
+// The list row (0-15) whose text holds `text`, or -1.
+int list_row_with(TmuxSession& t, const std::string& text) {
+    std::vector<std::string> rows = t.rows();
+    for (int r = 0; r < 16 && r + 1 < static_cast<int>(rows.size()); ++r)
+        if (rows[r + 1].find(text) != std::string::npos) return r;
+    return -1;
+}
+
+// The bar: the one list row whose attributes differ from those of the other fifteen.
+int bar_row(TmuxSession& t) {
+    std::vector<std::string> rows = t.rows(true);
+    if (rows.size() < 17) return -1;
+    std::vector<std::string> sgr;
+    for (int r = 1; r <= 16; ++r) sgr.push_back(opening_sgr(rows[r]));
+    int bar = -1;
+    for (int r = 0; r < 16; ++r) {
+        int same = 0;
+        for (int k = 0; k < 16; ++k) same += sgr[k] == sgr[r];
+        if (same == 1) {
+            if (bar >= 0) return -1;
+            bar = r;
+        }
+    }
+    return bar;
+}
+
+class SearchE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(MARLET_SHARED_DATA)) GTEST_SKIP() << "the real nodelists (" MARLET_SHARED_DATA ") are absent";
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed; the terminal end-to-end tests need it";
+        ASSERT_TRUE(fs::exists(kMarlet)) << kMarlet;
+        std::string tmpl = (fs::path(::testing::TempDir()) / "marlet-e2e-XXXXXX").string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        ASSERT_NE(mkdtemp(buf.data()), nullptr);
+        dir_ = buf.data();
+        int status = -1;
+        std::string out = run_command({kMkindex, kNodelist, (dir_ / "set").string()}, &status);
+        ASSERT_EQ(status, 0) << out;
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    fs::path dir_;
+};
+
+TEST_F(SearchE2E, SysopSearchThenGreyKeys) {
+    TmuxSession t;
+    ASSERT_TRUE(t.started());
+    t.run("clear; PATH='" + (dir_ / "set").string() + "':\"$PATH\" '" + kMarlet + "'; echo marlet-exit=$?");
+    ASSERT_TRUE(t.wait_for("z:n/n.p")) << t.screen();
+    ASSERT_TRUE(t.wait_until([](const std::string& s) { return s.find("Built ") == std::string::npos; }))
+        << t.screen();
+
+    t.send_key("F7");
+    ASSERT_TRUE(t.wait_for(" Enter Name to search for : ")) << t.screen();
+    t.run("christer jonson");  // typed, then Enter
+
+    // Both of his nodes listed, and the pause waiting for a key.
+    ASSERT_TRUE(t.wait_for(" Press any key to continue.....")) << t.screen();
+    const std::string screen = t.screen();
+    EXPECT_NE(screen.find(" Press any key to Stop Search....."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("║ 2:201/0.0    Christer Jonso Capital Net        Haninge   46-8-53043088  9600 ║"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("║ 2:201/111.0  Christer Jonso Capital City       Haninge   46-8-53043088  9600 ║"),
+              std::string::npos)
+        << screen;
+
+    // Past the pause: the list at the first hit, the bar on it.
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_until([](const std::string& s) { return s.find("Press any key") == std::string::npos; }))
+        << t.screen();
+    const int first = list_row_with(t, " 2:201/0.0 ");
+    ASSERT_GE(first, 0) << t.screen();
+    EXPECT_TRUE(t.wait_until([&](const std::string&) { return bar_row(t) == first; })) << t.screen_with_escapes();
+
+    // Grey + to the second, grey - back to the first.
+    t.send_key("+");
+    EXPECT_TRUE(t.wait_until([&](const std::string&) {
+        const int second = list_row_with(t, " 2:201/111.0 ");
+        return second >= 0 && bar_row(t) == second;
+    })) << t.screen_with_escapes();
+    t.send_key("-");
+    EXPECT_TRUE(t.wait_until([&](const std::string&) {
+        const int again = list_row_with(t, " 2:201/0.0 ");
+        return again >= 0 && bar_row(t) == again;
+    })) << t.screen_with_escapes();
+
+    t.send_key("x");
+    EXPECT_TRUE(t.wait_for("marlet-exit=0")) << t.screen();
+}
+
+}  // namespace
