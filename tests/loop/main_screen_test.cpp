@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,15 @@ protected:
     void SetUp() override {
         MainScreen::SetUp();
         MAX_PAGE = 20;
+        clock = 0;  // no time of day in the status rows, so that whole screens compare
+    }
+    // A fresh run of the loop: the about box left to close by itself, then `script`.
+    LoopEnd fresh_run(const std::function<void(ScriptedConsole&)>& script) {
+        TearDown();
+        SetUp();
+        console.idle(45);
+        script(console);
+        return run_loop();
     }
 };
 
@@ -141,14 +151,9 @@ TEST_F(LoopKeysTest, KeysAreToldApartByScanCodeAlone) {
 }
 
 TEST_F(LoopKeysTest, KeysWithoutAnActionLeaveTheScreenAsItWas) {
-    console.idle(45);
-    run_loop();
+    fresh_run([](ScriptedConsole&) {});
     const Screen untouched = kit_screen();
-
-    TearDown();
-    SetUp();
-    console.idle(45).keys({keys::ShiftF1, keys::F2, keys::Esc, key_for_char('q')});
-    run_loop();
+    fresh_run([](ScriptedConsole& c) { c.keys({keys::ShiftF1, keys::F2, keys::Esc, key_for_char('q')}); });
     EXPECT_EQ(kit_screen().cells, untouched.cells);
     EXPECT_EQ(console.suspends, 0);
     EXPECT_EQ(console.beeps, 0);
@@ -208,46 +213,42 @@ TEST_F(LoopKeysTest, SearchPromptsReadUnderTheirTemplates) {
 }
 
 TEST_F(LoopKeysTest, EscAtAPromptRunsNothing) {
+    fresh_run([](ScriptedConsole& c) { c.key(keys::Down); });
+    const Screen browsing = kit_screen();
     for (KeyWord key : {keys::F3, keys::F4, keys::F5, keys::F6, keys::F7}) {
         SCOPED_TRACE(key);
-        TearDown();
-        SetUp();
-        console.idle(45).key(keys::Down).key(key).text("12").key(keys::Esc);
-        ASSERT_EQ(run_loop(), LoopEnd::Script);
+        ASSERT_EQ(fresh_run([&](ScriptedConsole& c) { c.key(keys::Down).key(key).text("12").key(keys::Esc); }),
+                  LoopEnd::Script);
         EXPECT_EQ(whandle(), MAIN);
         EXPECT_EQ(display_mode, 1);
-        EXPECT_EQ(bytes(19, 0, 80), std::string(80, ' '));  // STATUS in front again
         EXPECT_EQ(line_count, 1);
-        EXPECT_TRUE(attrs_are(2, 1, 78, colours()[1]));
+        EXPECT_EQ(kit_screen().cells, browsing.cells);  // STATUS in front again, the list as it was
         EXPECT_FALSE(kit_screen().cursor_visible);
     }
 }
 
 // With no nodelist lines the phone and board searches find nothing.
 TEST_F(LoopKeysTest, PhoneAndBoardNotFoundWaitForAKey) {
+    fresh_run([](ScriptedConsole&) {});
+    const Screen browsing = kit_screen();
     struct {
         KeyWord key;
         const char* message;
     } cases[] = {{keys::F5, " Phone number not found !!!"}, {keys::F6, " Board was not found in list !!!! "}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        TearDown();
-        SetUp();
-        console.idle(45).key(c.key).text("555").key(keys::Enter);
-        ASSERT_EQ(run_loop(), LoopEnd::Script);  // waiting under the message
+        ASSERT_EQ(fresh_run([&](ScriptedConsole& con) { con.key(c.key).text("555").key(keys::Enter); }),
+                  LoopEnd::Script);  // waiting under the message
         const std::string msg = c.message;
         EXPECT_EQ(bytes(19, 1, static_cast<int>(msg.size())), msg);
         EXPECT_EQ(display_mode, 2);
 
-        // A key takes the message away and goes no further.
-        TearDown();
-        SetUp();
-        console.idle(45).key(c.key).text("555").key(keys::Enter).key(keys::Down);
-        ASSERT_EQ(run_loop(), LoopEnd::Script);
-        EXPECT_EQ(bytes(19, 0, 80), std::string(80, ' '));
+        // A key takes the message away and goes no further; the list is drawn again.
+        ASSERT_EQ(fresh_run([&](ScriptedConsole& con) { con.key(c.key).text("555").key(keys::Enter).key(keys::Down); }),
+                  LoopEnd::Script);
         EXPECT_EQ(line_count, 0);
         EXPECT_EQ(whandle(), MAIN);
-        EXPECT_TRUE(attrs_are(1, 1, 78, colours()[1]));  // the list drawn again, bar in place
+        EXPECT_EQ(kit_screen().cells, browsing.cells);
     }
 }
 
