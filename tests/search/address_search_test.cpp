@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/navigation.h"
+#include "loop/main_screen.h"
 #include "nodelist/index_page.h"
 #include "platform/kit.h"
 #include "search/address_search.h"
@@ -305,6 +307,16 @@ TEST_F(ManyHits, TwoHundredFiftyHitsStoreOneHundredNinetyNineAndShowAll) {
     EXPECT_EQ(found_lines(waits()[15]), 10);
     EXPECT_EQ(found_row(waits()[15], 9).substr(0, 21), " 2:250/12.250 Po Int ");
     EXPECT_TRUE(console.script_done());
+
+    // Grey + cycles through the 199 stored: past the last comes the first again.
+    act_search_win();
+    found.last = last;
+    found.current = move_search(found.refs.data(), found.pages.data(), 198, found.last, colours());
+    EXPECT_EQ(page_count, 7u);
+    step_found(found.current, found.last, found, 1, colours());
+    EXPECT_EQ(found.current, 0);
+    EXPECT_EQ(page_count, 1u);
+    EXPECT_EQ(slot_node_ref(current_slot()), points[0].node_ref);
 }
 
 TEST_F(ManyHits, OnceFullTheNetSearchStopsTestingForDuplicates) {
