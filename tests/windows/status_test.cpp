@@ -169,4 +169,14 @@ TEST_F(StatusTest, StandsStillWhileTheIndexEntryWindowIsOpen) {
     kbinfo.idle_hook = nullptr;
 }
 
+class HookWithoutStatusWindow : public WindowsTest {};
+
+TEST_F(HookWithoutStatusWindow, DrawsNothingIntoAnotherWindow) {
+    mrl::MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, colour(8), colour(7));
+    put_slot(0, {1, "SYSOP", 1, 2, 3, 0, 0});
+    const Screen before = kit_screen();
+    mrl::clock_entry();  // STATUS is 0: no such window
+    EXPECT_EQ(kit_screen().cells, before.cells);
+}
+
 }  // namespace
