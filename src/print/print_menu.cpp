@@ -1,7 +1,150 @@
-// Placeholder until this module lands; replaced wholesale by its owner.
+// F8: the print menu. Its own key loop browses and marks as the main screen does, on the main
+// screen's arrays but on copies of their counts, and prints node texts or the list window.
 #include "print/print_menu.h"
 
+#include <array>
+#include <cstring>
+
+#include "browser/navigation.h"
+#include "nodelist/index_page.h"
+#include "nodelist/node_text.h"
+#include "platform/kit.h"
+#include "help/help.h"
+#include "search/found_buffer.h"
+#include "startup/startup.h"
+#include "tables/state.h"
+#include "windows/index_entry_window.h"
+#include "windows/node_info.h"
+
 namespace mrl {
-void make_print(const char*, const std::uint8_t*, std::uint32_t*, std::uint32_t*, std::int16_t, std::int16_t,
-                std::uint32_t*, std::int16_t) {}
+
+namespace {
+
+enum Scan : std::uint8_t {
+    ESC = 1, ENTER = 28, ALT_X = 45, SPACE = 57,
+    F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66, F9 = 67, F10 = 68,
+    HOME = 71, UP = 72, PGUP = 73, GREY_MINUS = 74, GREY_PLUS = 78, END = 79, DOWN = 80,
+    PGDN = 81, INS = 82, DEL = 83, CTRL_PGDN = 118, CTRL_PGUP = 132,
+};
+
+// The list window's inside on the screen.
+constexpr int LIST_TOP = 1, LIST_LEFT = 1, LIST_BOTTOM = 16, LIST_RIGHT = 78;
+
+// One node's text, underscores as blanks, its own line end (if any) sent as CR LF. In a list a
+// text without one (an added node, a line cut short) gets one, so the next starts a new line.
+void print_node(std::uint32_t node_ref, bool in_list) {
+    std::array<char, 256> text{};  // get_node leaves it untouched when it reads nothing
+    get_node(node_ref, text.data());
+    for (char& c : text)
+        if (c == '_') c = ' ';
+    prnputs(text.data());
+    std::size_t len = std::strlen(text.data());
+    if (in_list && len > 0 && text[len - 1] != '\n') prnputs("\n");
+}
+
+// One print command is one job; a printer that takes nothing says so instead of losing it.
+void finish_job() {
+    if (!prn_end()) wperror(" Printer not ready ");
+}
+
+void print_current() {
+    prn_begin();
+    prnputs("\n");
+    print_node(slot_node_ref(current_slot()), false);
+    prnputs("\n");
+    finish_job();
+}
+
+void print_list(const std::uint32_t* refs, int count) {
+    prn_begin();
+    prnputs("\n");
+    for (int i = 0; i < count; ++i) print_node(refs[i], true);
+    prnputs("\n");
+    finish_job();
+}
+
+void print_window() {
+    prn_begin();
+    prnputs("\n");
+    prnscreen(LIST_TOP, LIST_LEFT, LIST_BOTTOM, LIST_RIGHT);
+    prnputs("\n");
+    finish_job();
+}
+
+}  // namespace
+
+void make_print(const char* ver, const std::uint8_t* colours, std::uint32_t* pages, std::uint32_t* refs,
+                std::int16_t last, std::int16_t marked_count, std::uint32_t* marked_list,
+                std::int16_t current) {
+    // `last` is 0 both for one hit and for an emptied buffer; place 0 of refs tells them apart,
+    // except after Del here, which leaves the main screen's arrays as they are.
+    bool hits_dropped = false;
+    auto hits_held = [&]() -> int {
+        if (last >= 1) return last + 1;
+        return last == 0 && refs[0] != 0 && !hits_dropped ? 1 : 0;
+    };
+
+    wactiv(PRINT);  // covers the main menu
+    wactiv(MAIN);   // output goes to the list again; PRINT stays in view
+    for (;;) {
+        const std::uint8_t scan = scan_of(getxch());
+        switch (scan) {
+        case ESC:
+            hidecur();
+            return;
+        case ENTER:
+            display_nd(static_cast<std::int16_t>(current_slot()), colours);
+            kbflush();
+            break;
+        case SPACE:
+            display_qmx(static_cast<std::int16_t>(current_slot()), colours);
+            kbflush();
+            break;
+        case ALT_X:
+        case F10:
+            exit_sequence();
+        case F1:
+            do_help(ver, colours);
+            break;
+        case F3:
+            if (marked_count >= 1) print_list(marked_list, marked_count);
+            break;
+        case F4:
+            print_current();
+            break;
+        case F5:
+            if (int held = hits_held(); held > 0) print_list(refs, held);
+            break;
+        case F6:
+            print_window();
+            break;
+        case HOME: do_home(colours); break;
+        case UP: go_up(colours); break;
+        case PGUP: down_page(colours); break;
+        case END: do_end(colours); break;
+        case DOWN: go_down(colours); break;
+        case PGDN: up_page(colours); break;
+        case CTRL_PGDN: c_pgdn(colours); break;
+        case CTRL_PGUP: c_pgup(colours); break;
+        case GREY_MINUS:
+        case GREY_PLUS:
+            if (last >= 1)
+                current = move_search(refs, pages, static_cast<std::int16_t>(current + (scan == GREY_PLUS ? 1 : -1)),
+                                      last, colours);
+            break;
+        case INS:
+            mark_current(marked_list, marked_count);
+            break;
+        case DEL:
+            last = 0;
+            marked_count = 0;
+            hits_dropped = true;
+            break;
+        default:  // F2, F7, F8, F9 and every other key
+            break;
+        }
+        hidecur();
+    }
+}
+
 }  // namespace mrl
