@@ -8,7 +8,6 @@
 #include "platform/scripted_console.h"
 #include "support/harness.h"
 #include "tables/state.h"
-#include "writers/qm_files.h"
 
 namespace {
 
@@ -63,9 +62,7 @@ std::string list_job(std::initializer_list<int> entries) {
 class PrintMenu : public mrl::test::Scenario {
 protected:
     void write_fixture(const qmfiles::SetExtras& extras = {}, const std::string& list = nodelist()) {
-        std::string error;
-        ASSERT_TRUE(qmfiles::write_set_from_text(dir(), list, extras, nullptr, &error)) << error;
-        prepend_path(dir());
+        write_set(list, extras);
     }
     void SetUp() override {
         Scenario::SetUp();
