@@ -104,7 +104,7 @@ struct Session {
         set_console(nullptr);
     }
     // Keys for the searches' pauses.
-    void pause_keys(int n = 64) {
+    void pause_keys(int n = 20000) {
         for (int i = 0; i < n; ++i) con.key(keys::Enter);
     }
 };
@@ -321,7 +321,7 @@ int session(const std::string& set_dir) {
     mrl::do_home(mrl::qm_colors);
     for (int i = 0; i < 10; ++i) mrl::c_pgdn(mrl::qm_colors);
     std::vector<std::uint32_t> refs(200), pages(200);
-    s.pause_keys(400);
+    s.pause_keys();
     std::string t = "S";
     mrl::search_user(t.data(), refs.data(), pages.data(), 0, mrl::qm_colors);
     struct rusage ru{};

@@ -207,9 +207,14 @@ public:
     Rng& rng() { return r_; }
 
     void node(const char* keyword, unsigned number, const std::string& system, const Place& place, bool unlisted) {
-        text += keyword;
-        text += "," + std::to_string(number) + "," + system + "," + place.name + "," + sysop_name(r_) + "," +
-                contact(r_, place, system, unlisted) + "\r\n";
+        // Appended piece by piece: one long chain of operator+ trips a false -Wrestrict in GCC 12.
+        for (const std::string& part : std::initializer_list<std::string>{keyword, std::to_string(number), system, place.name,
+                                        sysop_name(r_), contact(r_, place, system, unlisted)}) {
+            text += part;
+            text += ',';
+        }
+        text.back() = '\r';
+        text += '\n';
         ++lines;
     }
 
