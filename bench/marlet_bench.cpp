@@ -54,14 +54,15 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Runs a command (no shell) with its standard output to /dev/null; returns the exit status.
-int run_quiet(const std::vector<std::string>& argv) {
+// Runs a command (no shell) with its standard output to `out`; returns the exit status. GNU grep
+// stops at the first match when its output is /dev/null, so grep's output goes to a file.
+int run_quiet(const std::vector<std::string>& argv, const char* out = "/dev/null") {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid;
     int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
@@ -283,7 +284,8 @@ int bench_set(const std::string& set_dir, const std::string& label, int runs) {
         s.pause_keys();
         return seconds_of(search);
     };
-    auto grep = [&](std::vector<std::string> argv) { return seconds_of([&] { run_quiet(argv); }); };
+    std::string grep_out = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/marlet-bench-grep.out";
+    auto grep = [&](std::vector<std::string> argv) { return seconds_of([&] { run_quiet(argv, grep_out.c_str()); }); };
     auto cat = [&](const std::string& file) { return seconds_of([&] { run_quiet({"cat", file}); }); };
 
     auto f7 = [&] {

@@ -295,10 +295,26 @@ int TextStream::fill() {
 
 char* TextStream::gets(char* buf, int n) {
     if (n <= 0) return nullptr;
-    int count = 0;
-    while (count < n - 1 && !ended_) {
-        int c = fill();
-        if (c < 0) break;
+    const std::size_t limit = static_cast<std::size_t>(n - 1);
+    std::size_t count = 0;
+    while (count < limit && !ended_) {
+        if (begin_ == end_) {
+            int c = fill();  // refills the buffer; the byte is looked at again below
+            if (c < 0) break;
+            --begin_;
+        }
+        // Copy the run of plain bytes in one go: up to a line end, a CR, a Ctrl-Z or the room
+        // left. A whole-file scan then costs a few memchr passes a line, not a call a byte.
+        const unsigned char* p = buf_.data() + begin_;
+        std::size_t span = std::min(end_ - begin_, limit - count);
+        if (const void* nl = std::memchr(p, '\n', span)) span = static_cast<std::size_t>(static_cast<const unsigned char*>(nl) - p);
+        if (const void* cr = std::memchr(p, '\r', span)) span = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - p);
+        if (const void* z = std::memchr(p, 0x1A, span)) span = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - p);
+        std::memcpy(buf + count, p, span);
+        count += span;
+        begin_ += span;
+        if (count >= limit || begin_ == end_) continue;
+        unsigned char c = buf_[begin_++];
         if (c == 0x1A) {
             ended_ = true;
             break;
@@ -306,9 +322,9 @@ char* TextStream::gets(char* buf, int n) {
         if (c == '\r') {
             int next = fill();
             if (next == '\n')
-                c = '\n';
+                c = '\n';  // CR LF reads as a single line end
             else if (next >= 0)
-                --begin_;  // a lone CR stays; the byte after it is read next time (fill left it at begin_ - 1)
+                --begin_;   // a lone CR stays; the byte after it is read next
         }
         buf[count++] = static_cast<char>(c);
         if (c == '\n') break;
