@@ -151,5 +151,17 @@ TEST_F(LoopJourney, AKeyThatClosesAWindowGoesNoFurther) {
     EXPECT_EQ(kit_screen().cells, browsing.cells);
 }
 
+TEST_F(LoopJourney, AfterThePrintMenuTheMainMenuIsInFront) {
+    fresh_run([](ScriptedConsole& c) { c.keys({keys::F8}); });
+    EXPECT_NE(row_text(21).find("[ Print Menu ]"), std::string::npos) << row_text(21);
+    fresh_run([](ScriptedConsole& c) { c.keys({keys::F8, keys::Esc}); });
+    EXPECT_NE(row_text(21).find("[ Main Menu ]"), std::string::npos) << row_text(21);
+    EXPECT_EQ(whandle(), MAIN);
+    // F10 in the print menu ends the program.
+    const RunResult r = fresh_run([](ScriptedConsole& c) { c.keys({keys::F8, keys::F10}); });
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
 }  // namespace mrl::test
