@@ -1,0 +1,98 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "platform/kit.h"
+#include "tables/state.h"
+
+namespace fuzz {
+
+namespace {
+
+std::string make_scratch() {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/marlet-fuzz-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) {
+        std::perror("marlet fuzz: mkdtemp");
+        std::abort();
+    }
+    std::string dir = buf.data();
+    if (::chdir(dir.c_str()) != 0) {
+        std::perror("marlet fuzz: chdir");
+        std::abort();
+    }
+    static std::string for_atexit;
+    for_atexit = dir;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(for_atexit, ec);
+    });
+    return dir;
+}
+
+std::unique_ptr<ScriptedConsole> current;
+
+}  // namespace
+
+const std::string& scratch() {
+    static const std::string dir = make_scratch();
+    return dir;
+}
+
+std::string put_file(std::string_view name, std::string_view bytes) {
+    std::string path = scratch() + "/" + std::string(name);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "marlet fuzz: cannot write %s\n", path.c_str());
+        std::abort();
+    }
+    return path;
+}
+
+void remove_file(std::string_view name) {
+    std::error_code ec;
+    std::filesystem::remove(scratch() + "/" + std::string(name), ec);
+}
+
+ScriptedConsole& fresh_program() {
+    scratch();
+    set_console(nullptr);
+    mrl::reset_state();
+    current = std::make_unique<ScriptedConsole>();
+    set_console(current.get());
+    videoinit();
+    kbinfo.idle_hook = nullptr;
+    return *current;
+}
+
+void run_guarded(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const ScriptEnded&) {
+    } catch (const ProgramEnded&) {
+    }
+}
+
+void check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "marlet fuzz: invariant broken: %s\n", what);
+    std::abort();
+}
+
+bool terminated_within(const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (text[i] == '\0') return true;
+    return false;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,64 @@
+// One index entry and its node text, both arbitrary: the list line (display_str), the status
+// rows (display_status), the node information window (display_nd) and the index entry window
+// (display_qmx). The pop-ups must give back the screen exactly as it was beneath them.
+#include <cstring>
+#include <vector>
+
+#include "browser/list_view.h"
+#include "fuzz_support.h"
+#include "nodelist/node_text.h"
+#include "platform/kit.h"
+#include "tables/state.h"
+#include "windows/index_entry_window.h"
+#include "windows/node_info.h"
+#include "windows/status.h"
+
+using namespace mrl;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Bytes in(data, size);
+    std::string_view colours = in.take(COLOURS);
+    std::string_view slot_bytes = in.take(SLOT_SIZE);
+    std::uint8_t where = in.u8();
+    std::string_view text = in.rest();
+
+    ScriptedConsole& con = fuzz::fresh_program();
+    std::memcpy(qm_colors_block.data(), colours.data(), colours.size());
+    const int slot = where & 31;
+    line_count = static_cast<std::int16_t>(slot & 15);
+    pages_read = slot >> 4;
+    // The entry points at the start of the nodelist, which holds the text.
+    std::uint8_t* s = node_entry.data() + 5 + SLOT_SIZE * slot;
+    std::memcpy(s, slot_bytes.data(), slot_bytes.size());
+    std::memset(s, 0, 4);
+    Nd = TextStream::open(fuzz::put_file("NODELIST.123", text));
+    fuzz::check(Nd != nullptr, "cannot open the scratch nodelist");
+
+    STATUS = wopen(18, 0, 20, 79, BORDER_NONE, qm_colors[7], qm_colors[7]);
+    MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, qm_colors[8], qm_colors[7]);
+    fuzz::check(MAIN != 0 && STATUS != 0, "cannot open the windows");
+
+    fuzz::run_guarded([&] {
+        // The list line, from a work text of the size display_buffer hands over.
+        std::vector<char> work(256, '\0');
+        std::memcpy(work.data(), text.data(), std::min<std::size_t>(text.size(), 255));
+        index_entry e = entry_at(slot);
+        display_str(work.data(), static_cast<std::uint16_t>(slot), e.zone, e.net, e.node, e.point);
+
+        wactiv(STATUS);
+        wgotoxy(0, 0);
+        display_status(line_count, pages_read, qm_colors);
+        wactiv(MAIN);
+
+        Screen before = kit_screen();
+        con.key(keys::Enter);
+        display_nd(static_cast<std::int16_t>(slot), qm_colors);
+        kbflush();
+        fuzz::check(kit_screen().cells == before.cells, "node window left marks on the screen");
+        con.key(keys::Space);
+        display_qmx(static_cast<std::int16_t>(slot), qm_colors);
+        kbflush();
+        fuzz::check(kit_screen().cells == before.cells, "entry window left marks on the screen");
+    });
+    return 0;
+}
