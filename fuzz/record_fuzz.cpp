@@ -6,6 +6,7 @@
 
 #include "browser/list_view.h"
 #include "fuzz_support.h"
+#include "nodelist/index_page.h"
 #include "nodelist/node_text.h"
 #include "platform/kit.h"
 #include "tables/state.h"
