@@ -108,7 +108,7 @@ public:
         con.key(keys::F7).text("a").key(keys::Enter);
         con.keys({keys::GreyPlus, keys::GreyMinus, keys::Ins, keys::Down, keys::Ins});
         con.key(keys::F5).text(phone).key(keys::Enter);
-        con.key(keys::F6).text("b").key(keys::Enter);
+        con.key(keys::F6).text(board).key(keys::Enter);
         con.keys({keys::F8, keys::F3, keys::F4, keys::F5, keys::F6, keys::Down, keys::Enter, keys::Esc, keys::Esc});
         con.keys({keys::F1, keys::PgDn, keys::Esc, keys::Del, keys::End, keys::Enter, keys::Esc, keys::F10});
     }
@@ -132,6 +132,7 @@ public:
     std::string set_dir;
     std::string first_system;
     std::string phone = "5";  // what F5 looks for
+    std::string board = "b";  // and F6
     std::string frame_problem;
     int main_screen_keys = 0;
 };
@@ -324,6 +325,40 @@ const BadCase kCases[] = {
          t.set_from(qmfiles::crlf(text), x);
      },
      [](BadInput& t) { EXPECT_TRUE(t.seen_on(-1, "Long Line BBS")) << "the long line's fields in the list"; }),
+    main_screen("DoubledCarriageReturns",
+     [](BadInput& t) {
+         // Lines ending in CR CR LF (a list converted to DOS text twice): the CR before the LF
+         // is dropped, the other stays at the end of each line. The short line has no baud.
+         std::string text = "Zone,1,Zone_One_BBS,Town,Zed_Zone,1-555-0000,9600\n"
+                            ",2,Short_Line_BBS,Town,Sam_Short,1-555-0102\n"
+                            ",3,Board_Three,Town,Tom_Three,1-555-0103,2400,XA\n";
+         std::string list;
+         for (char c : text) list += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
+         qmfiles::SetExtras x;
+         x.nodelist_number = 352;
+         t.set_from(list, x);
+         std::vector<std::string> slots;
+         std::uint16_t n = 1;
+         for (const char* name : {"Zone_One_BBS", "Short_Line_BBS", "Board_Three"})
+             slots.push_back(slot_bytes(static_cast<std::uint32_t>(list.find(name)), "Some One", addr(n++), 0));
+         t.put("USERLIST.QMX", index_of_slots(slots));
+         t.phone = "555-01";
+     },
+     [](BadInput& t) {
+         // Every list row keeps its address and shows its phone number; each hit of F5 shows
+         // its line from the board name on.
+         ASSERT_FALSE(t.con.seen.empty());
+         const Screen& first = t.con.seen.front();
+         const char* const phones[3] = {"1-555-0000    ", "1-555-0102    ", "1-555-0103    "};
+         for (int row = 0; row < 3; ++row) {
+             const std::string r = list_row(first, row);
+             EXPECT_EQ(r.substr(3, 11), " 1:100/" + std::to_string(row + 1) + ".0 ") << r;
+             EXPECT_EQ(r.substr(3 + 58, 14), phones[row]) << r;
+         }
+         EXPECT_TRUE(t.seen_on(1, "║  Zone One BBS,Town,Zed Zone,1-555-0000,9600  ")) << "the phone search's hits";
+         EXPECT_TRUE(t.seen_on(2, "║  Short Line BBS,Town,Sam Short,1-555-0102  "));
+         EXPECT_TRUE(t.seen_on(3, "║  Board Three,Town,Tom Three,1-555-0103,2400,XA  "));
+     }),
     main_screen("CtrlZInMidFile",
      [](BadInput& t) {
          t.demo();

@@ -47,6 +47,7 @@ bool WatchingConsole::wait_for_input(int max_ms) {
     if (Prompt p = any_key_prompt(kit_screen()); p != Prompt::None) {
         answering_ = true;
         ++answered;
+        if (keep_screens) seen.push_back(kit_screen());
         if (p == Prompt::PhoneNotFound) ++phone_not_found;
         if (p == Prompt::BoardNotFound) ++board_not_found;
         return true;

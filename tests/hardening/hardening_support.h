@@ -25,7 +25,7 @@ public:
     int answered = 0;              // prompts answered by the console itself
     int phone_not_found = 0;       // of them, the phone search's "not found"
     int board_not_found = 0;       // and the board search's
-    bool keep_screens = false;     // keep every screen in `seen`
+    bool keep_screens = false;     // keep in `seen` the screen at every key, its own answers too
     std::vector<Screen> seen;
 
     bool key_waiting() override;
