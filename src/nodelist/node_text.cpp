@@ -63,7 +63,9 @@ int split_node_record(char* text, char** fields, int max_fields) {
     for (char* p = text; *p; ++p) {
         if (*p == '_') {
             *p = ' ';
-        } else if (*p == '\n') {
+        } else if (*p == '\n' || *p == '\r') {
+            // A CR left over from a doubled line end (CR CR LF) ends the text as well; kept,
+            // the kit would take it as a return to column 0 and overwrite the line.
             *p = '\0';
             break;
         }

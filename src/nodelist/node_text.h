@@ -18,7 +18,7 @@ constexpr int ADDED_RECORD_SIZE = 178;
 void get_node(std::uint32_t node_ref, char* text);
 
 // Takes a node_record apart in place: every underscore becomes a blank, the text ends at its
-// first newline, and fields are split at commas (a run of commas is one separator, leading
+// first newline or carriage return, and fields are split at commas (a run of commas is one separator, leading
 // commas are skipped). Stores up to `max_fields` field pointers and returns how many were found
 // (all of them counted, even past max_fields); the pointers past the last field found point at
 // an empty text. Fields: 1 system name, 2 place, 3 sysop, 4 phone, 5 baud, then one flag each.
