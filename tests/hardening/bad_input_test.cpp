@@ -355,9 +355,9 @@ const BadCase kCases[] = {
              EXPECT_EQ(r.substr(3, 11), " 1:100/" + std::to_string(row + 1) + ".0 ") << r;
              EXPECT_EQ(r.substr(3 + 58, 14), phones[row]) << r;
          }
-         EXPECT_TRUE(t.seen_on(1, "║  Zone One BBS,Town,Zed Zone,1-555-0000,9600  ")) << "the phone search's hits";
-         EXPECT_TRUE(t.seen_on(2, "║  Short Line BBS,Town,Sam Short,1-555-0102  "));
-         EXPECT_TRUE(t.seen_on(3, "║  Board Three,Town,Tom Three,1-555-0103,2400,XA  "));
+         EXPECT_TRUE(t.seen_on(1, "║ Zone One BBS,Town,Zed Zone,1-555-0000,9600     ")) << "the phone search's hits";
+         EXPECT_TRUE(t.seen_on(2, "║ Short Line BBS,Town,Sam Short,1-555-0102     "));
+         EXPECT_TRUE(t.seen_on(3, "║ Board Three,Town,Tom Three,1-555-0103,2400,XA     "));
      }),
     main_screen("CtrlZInMidFile",
      [](BadInput& t) {
