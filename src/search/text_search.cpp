@@ -54,7 +54,9 @@ std::int16_t search_lines(const char* text, int field_number, bool board, const 
         // with the board name.
         for (int i = 0; i < 3; ++i) str_delete(line, 0, pos(line, ','));
         strchg(line, '_', ' ');
-        line[std::strcspn(line, "\n")] = '\0';
+        // A CR left over from a doubled line end (CR CR LF) is cut with the line feed: kept,
+        // the kit would return to column 0 and the padding would blank the row.
+        line[std::strcspn(line, "\r\n")] = '\0';
         strsetsz(line, SHOWN_WIDTH);
         display_a_line(line);
         if (hits % LINES_A_SCREEN == 0) {
