@@ -26,10 +26,6 @@ std::string make_scratch() {
         std::abort();
     }
     std::string dir = buf.data();
-    if (::chdir(dir.c_str()) != 0) {
-        std::perror("marlet fuzz: chdir");
-        std::abort();
-    }
     static std::string for_atexit;
     for_atexit = dir;
     std::atexit([] {

@@ -11,8 +11,7 @@
 
 namespace fuzz {
 
-// The scratch directory of this process (made on first use, removed at exit). Also the
-// current directory once it has been made.
+// The scratch directory of this process (made on first use, removed at exit).
 const std::string& scratch();
 // Writes `bytes` to scratch()/name and returns the full path.
 std::string put_file(std::string_view name, std::string_view bytes);

@@ -1,6 +1,8 @@
 // QM.SYS of arbitrary bytes, read by the whole start-up (find_files) and, when it leads to a
 // set, a short session on it. The scratch directory holds a complete set in itself (for an
 // empty nodelist_path), in SET/ (for "SET\") and behind drive C: (for "C:\SET\").
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -22,6 +24,9 @@ void make_sets() {
     for (const std::string& dir : {fuzz::scratch(), fuzz::scratch() + "/SET"})
         fuzz::check(hardening::write_demo_set(dir, 60, 7, error), "cannot write the demo set");
     ::setenv("MARLET_DRIVE_C", fuzz::scratch().c_str(), 1);
+    // QM.SYS is found in the current directory, which an empty nodelist_path names too. (Give
+    // the corpus and inputs as absolute paths: libFuzzer reads them after this.)
+    fuzz::check(::chdir(fuzz::scratch().c_str()) == 0, "cannot enter the scratch directory");
     ::unsetenv("COMSPEC");
 }
 

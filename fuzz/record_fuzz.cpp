@@ -1,7 +1,9 @@
 // One index entry and its node text, both arbitrary: the list line (display_str), the status
 // rows (display_status), the node information window (display_nd) and the index entry window
 // (display_qmx). The pop-ups must give back the screen exactly as it was beneath them.
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "browser/list_view.h"
@@ -45,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(work.data(), text.data(), std::min<std::size_t>(text.size(), 255));
         index_entry e = entry_at(slot);
         display_str(work.data(), static_cast<std::uint16_t>(slot), e.zone, e.net, e.node, e.point);
+        // Nothing in the text may move the cursor back over the address column.
+        char address[32];
+        int n = std::snprintf(address, sizeof address, " %u:%u/%u.%u ", unsigned{e.zone}, unsigned{e.net},
+                              unsigned{e.node}, unsigned{e.point});
+        const std::string row = screen_row_bytes(kit_screen(), 1 + (slot & 15)).substr(1, 78);
+        fuzz::check(row.compare(0, static_cast<std::size_t>(n), address) == 0, "list row lost its address");
 
         wactiv(STATUS);
         wgotoxy(0, 0);

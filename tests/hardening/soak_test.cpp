@@ -2,8 +2,7 @@
 // sanitizer build checks both), must keep its main frame whole whenever the main screen is in
 // front, and must still end with status 0 at F10 afterwards.
 //
-// MARLET_SOAK_KEYS (default 20000) and MARLET_SOAK_SEED (default 1989) choose the run;
-// scripts/soak runs 100,000 keys.
+// MARLET_SOAK_KEYS (default 100000) and MARLET_SOAK_SEED (default 1989) choose the run.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +44,7 @@ std::vector<KeyWord> key_pool() {
 class Soak : public mrl::test::Scenario {};
 
 TEST_F(Soak, RandomKeysKeepTheMainFrameWhole) {
-    const unsigned long count = env_number("MARLET_SOAK_KEYS", 20000);
+    const unsigned long count = env_number("MARLET_SOAK_KEYS", 100000);
     const unsigned long seed = env_number("MARLET_SOAK_SEED", 1989);
     qmfiles::SetExtras extras = mrl::hardening::demo_extras();
     write_set(qmfiles::sample_nodelist(2000, 352), extras);
