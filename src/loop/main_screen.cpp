@@ -8,6 +8,7 @@
 #include "browser/list_view.h"
 #include "browser/navigation.h"
 #include "help/help.h"
+#include "loop/shared_keys.h"
 #include "nodelist/index_page.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
@@ -17,10 +18,7 @@
 #include "search/sysop_search.h"
 #include "search/text_search.h"
 #include "startup/about.h"
-#include "startup/startup.h"
 #include "tables/state.h"
-#include "windows/index_entry_window.h"
-#include "windows/node_info.h"
 #include "windows/status.h"
 
 namespace mrl {
@@ -36,15 +34,6 @@ constexpr const char* HEADING =
 constexpr int MENU_TITLE_AT = 4;   // " [ Main Menu ] " in the top border
 constexpr int VERSION_AT = 46;     // `version` in the bottom border
 constexpr int BANNER_ENDS_AT = 77; // last column of the banner, one border cell before the corner
-
-// Scan codes of the main loop's keys.
-enum Scan : std::uint8_t {
-    ESC = 0x01, ENTER = 0x1C, ALT_X = 0x2D, SPACE = 0x39,
-    F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, F7 = 0x41, F8 = 0x42,
-    F9 = 0x43, F10 = 0x44,
-    HOME = 0x47, UP = 0x48, PGUP = 0x49, GREY_MINUS = 0x4A, GREY_PLUS = 0x4E, END = 0x4F,
-    DOWN = 0x50, PGDN = 0x51, INS = 0x52, DEL = 0x53, CTRL_PGDN = 0x76, CTRL_PGUP = 0x84,
-};
 
 constexpr int INPUT_SIZE = 100;  // the prompts' input buffer; the first 99 bytes are zeroed
 
@@ -191,46 +180,28 @@ void make_search(const std::uint8_t* colours) {
 
         // Keys are told apart by scan code alone: x, X and Ctrl-X are Alt-X, and the keypad's
         // digits are the cursor keys they share their keys with.
-        switch (scan_of(getxch())) {
-            case ENTER:
-                display_nd(static_cast<std::int16_t>(current_slot()), colours);
-                kbflush();
-                break;
-            case SPACE:
-                display_qmx(static_cast<std::int16_t>(current_slot()), colours);
-                kbflush();
-                break;
-            case ALT_X:
-            case F10:
-                exit_sequence();
-            case F1: do_help(mrlver_no, colours); break;
-            case F3: index_search(PROMPT_F3, search_node, input, found, colours); break;
-            case F4: index_search(PROMPT_F4, search_net, input, found, colours); break;
-            case F5: line_search(PROMPT_F5, search_tele, input, colours); break;
-            case F6: line_search(PROMPT_F6, search_board, input, colours); break;
-            case F7: index_search(PROMPT_F7, search_user, input, found, colours); break;
-            case F8:
-                make_print(mrlver_no, colours, found.pages.data(), found.refs.data(), found.last,
-                           marked.count, marked.refs.data(), found.current);
-                wactiv(SEARCH);
-                wactiv(MAIN);
-                break;
-            case F9: dos_shell(); break;
-            case HOME: do_home(colours); break;
-            case UP: go_up(colours); break;
-            case PGUP: down_page(colours); break;
-            case GREY_MINUS: step_found(found.current, found.last, found, -1, colours); break;
-            case GREY_PLUS: step_found(found.current, found.last, found, 1, colours); break;
-            case END: do_end(colours); break;
-            case DOWN: go_down(colours); break;
-            case PGDN: up_page(colours); break;
-            case INS: mark_current(marked.refs.data(), marked.count); break;
-            case DEL: cancel_lists(found, marked); break;
-            case CTRL_PGDN: c_pgdn(colours); break;
-            case CTRL_PGUP: c_pgup(colours); break;
-            case ESC:
-            case F2:
-            default: break;
+        const std::uint8_t scan = scan_of(getxch());
+        if (!common_key(scan, colours)) {
+            switch (scan) {
+                case F1: do_help(mrlver_no, colours); break;
+                case F3: index_search(PROMPT_F3, search_node, input, found, colours); break;
+                case F4: index_search(PROMPT_F4, search_net, input, found, colours); break;
+                case F5: line_search(PROMPT_F5, search_tele, input, colours); break;
+                case F6: line_search(PROMPT_F6, search_board, input, colours); break;
+                case F7: index_search(PROMPT_F7, search_user, input, found, colours); break;
+                case F8:
+                    make_print(mrlver_no, colours, found.pages.data(), found.refs.data(), found.last,
+                               marked.count, marked.refs.data(), found.current);
+                    wactiv(SEARCH);
+                    wactiv(MAIN);
+                    break;
+                case F9: dos_shell(); break;
+                case GREY_MINUS: step_found(found.current, found.last, found, -1, colours); break;
+                case GREY_PLUS: step_found(found.current, found.last, found, 1, colours); break;
+                case INS: mark_current(marked.refs.data(), marked.count); break;
+                case DEL: cancel_lists(found, marked); break;
+                default: break;  // Esc, F2 and every other key do nothing
+            }
         }
         hidecur();
         display_mode = 1;

@@ -10,22 +10,13 @@
 #include "nodelist/node_text.h"
 #include "platform/kit.h"
 #include "help/help.h"
+#include "loop/shared_keys.h"
 #include "search/found_buffer.h"
-#include "startup/startup.h"
 #include "tables/state.h"
-#include "windows/index_entry_window.h"
-#include "windows/node_info.h"
 
 namespace mrl {
 
 namespace {
-
-enum Scan : std::uint8_t {
-    ESC = 1, ENTER = 28, ALT_X = 45, SPACE = 57,
-    F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66, F9 = 67, F10 = 68,
-    HOME = 71, UP = 72, PGUP = 73, GREY_MINUS = 74, GREY_PLUS = 78, END = 79, DOWN = 80,
-    PGDN = 81, INS = 82, DEL = 83, CTRL_PGDN = 118, CTRL_PGUP = 132,
-};
 
 // The list window's inside on the screen.
 constexpr int LIST_TOP = 1, LIST_LEFT = 1, LIST_BOTTOM = 16, LIST_RIGHT = 78;
@@ -88,21 +79,15 @@ void make_print(const char* ver, const std::uint8_t* colours, std::uint32_t* pag
     wactiv(MAIN);   // output goes to the list again; PRINT stays in view
     for (;;) {
         const std::uint8_t scan = scan_of(getxch());
-        switch (scan) {
-        case ESC:
+        if (scan == ESC) {
             hidecur();
             return;
-        case ENTER:
-            display_nd(static_cast<std::int16_t>(current_slot()), colours);
-            kbflush();
-            break;
-        case SPACE:
-            display_qmx(static_cast<std::int16_t>(current_slot()), colours);
-            kbflush();
-            break;
-        case ALT_X:
-        case F10:
-            exit_sequence();
+        }
+        if (common_key(scan, colours)) {
+            hidecur();
+            continue;
+        }
+        switch (scan) {
         case F1:
             do_help(ver, colours);
             break;
@@ -118,14 +103,6 @@ void make_print(const char* ver, const std::uint8_t* colours, std::uint32_t* pag
         case F6:
             print_window();
             break;
-        case HOME: do_home(colours); break;
-        case UP: go_up(colours); break;
-        case PGUP: down_page(colours); break;
-        case END: do_end(colours); break;
-        case DOWN: go_down(colours); break;
-        case PGDN: up_page(colours); break;
-        case CTRL_PGDN: c_pgdn(colours); break;
-        case CTRL_PGUP: c_pgup(colours); break;
         case GREY_MINUS:
         case GREY_PLUS:
             if (last >= 1)
