@@ -73,6 +73,13 @@ public:
         std::ifstream in(fs::path(set_dir) / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // The demo set with `name` replaced by a FIFO.
+    void fifo(const std::string& name) {
+        demo(20);
+        const fs::path p = fs::path(set_dir) / name;
+        fs::remove(p);
+        ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p;
+    }
     void put(const std::string& name, std::string_view bytes) {
         std::ofstream(fs::path(set_dir) / name, std::ios::binary | std::ios::trunc)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -441,6 +448,12 @@ const BadCase kCases[] = {
          fs::remove(fs::path(t.set_dir) / kNodelist);
          fs::create_directory(fs::path(t.set_dir) / "NODELIST.123");
      }, " No nodelist (NODELIST.nnn) found in "),
+
+    // --- files that are not files: opening a FIFO for reading would wait for a writer ---
+    error_box("FifoAsTheIndex", [](BadInput& t) { t.fifo("USERLIST.QMX"); }, " Couldn't Open Nodelist index file "),
+    error_box("FifoAsNodelistQmx", [](BadInput& t) { t.fifo("NODELIST.QMX"); }, " Couldn't Open Nodelist.QMX "),
+    error_box("FifoAsQmSys", [](BadInput& t) { t.fifo("QM.SYS"); }, " Couldn't find QM.SYS on the path "),
+    main_screen("FifoAsAnOptionalList", [](BadInput& t) { t.fifo("QMNET.PVT"); }),
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(kCases),
