@@ -210,17 +210,20 @@ std::vector<std::string> find_files_matching(std::string_view dos_pattern) {
 // --- streams ---
 
 namespace {
-// Opens a DOS name read-only; -1 when it cannot be opened or is a directory.
+// Opens a DOS name read-only; -1 when it cannot be opened or is no ordinary file. Opened
+// without waiting, so that a FIFO (which would wait for a writer, deaf to every signal the
+// console handles) or a device is refused like a directory rather than hanging the start.
 int open_for_reading(std::string_view dos_name) {
     std::string path = dos_to_posix(dos_name);
     if (path.empty()) return -1;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
