@@ -2,6 +2,7 @@
 // start-up, the main screen, then a sequence of moves, windows and index searches chosen by the
 // input's last bytes. After every move the browsing position must be in range.
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ void make_set() {
     made = true;
     std::string error;
     fuzz::check(hardening::write_demo_set(fuzz::scratch(), 60, 11, error), "cannot write the demo set");
+    // The set's QM.SYS is found along the PATH.
+    const char* path = std::getenv("PATH");
+    ::setenv("PATH", (fuzz::scratch() + (path && *path ? ":" + std::string(path) : "")).c_str(), 1);
 }
 
 void check_position() {
@@ -62,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedConsole& con = fuzz::fresh_program();
     found_buffer found;
     fuzz::run_guarded([&] {
+        con.key(keys::Esc);  // an error box would take it, and the check below would fail
         fuzz::check(find_files() == 1, "start-up refused a valid header page");
+        kbflush();
         opening(version, banner, qm_colors);
         get_buffer(1);
         display_buffer(0);
