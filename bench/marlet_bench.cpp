@@ -1,6 +1,7 @@
 // Benchmarks of one browsable set, each marlet figure paired in the same run with its reference.
 //
-//   marlet_bench SETDIR LABEL [RUNS]   table rows: scenario | nodes | marlet | reference | ratio
+//   marlet_bench SETDIR LABEL [RUNS [ONLY]]  table rows: scenario | nodes | marlet | reference |
+//                                            ratio; ONLY keeps the scenarios whose name holds it
 //   marlet_bench --session SETDIR      a scripted session; prints its peak resident memory (KiB)
 //
 // Marlet and its reference run alternately, RUNS times each (default 9), and the medians are
@@ -55,7 +56,8 @@ double median(std::vector<double> v) {
 }
 
 // Runs a command (no shell) with its standard output to `out`; returns the exit status. GNU grep
-// stops at the first match when its output is /dev/null, so grep's output goes to a file.
+// stops at the first match when its output is /dev/null, so grep's output goes to a file; and
+// its patterns go after -e, since a phone part such as -3896 would be read as an option.
 int run_quiet(const std::vector<std::string>& argv, const char* out = "/dev/null") {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -203,7 +205,7 @@ void row(const char* scenario, const std::string& label, double marlet, double r
     std::fflush(stdout);
 }
 
-int bench_set(const std::string& set_dir, const std::string& label, int runs) {
+int bench_set(const std::string& set_dir, const std::string& label, int runs, const std::string& only) {
     std::string nodelist = nodelist_file(set_dir);
     std::string index = set_dir + "/USERLIST.QMX";
     if (nodelist.empty()) {
@@ -213,6 +215,7 @@ int bench_set(const std::string& set_dir, const std::string& label, int runs) {
     std::vector<double> a, b;
     auto pair = [&](const char* name, const std::function<double()>& m, const std::function<double()>& r,
                     const char* unit = "ms") {
+        if (!only.empty() && std::strstr(name, only.c_str()) == nullptr) return;
         a.clear(), b.clear();
         m(), r();  // warm the page cache and the code
         for (int i = 0; i < runs; ++i) a.push_back(m()), b.push_back(r());
@@ -303,13 +306,13 @@ int bench_set(const std::string& set_dir, const std::string& label, int runs) {
     auto f6 = [&] { return scan([&] { mrl::search_board(q.board.c_str(), mrl::qm_colors); }); };
     auto f5 = [&] { return scan([&] { mrl::search_tele(q.phone.c_str(), mrl::qm_colors); }); };
 
-    pair("F7 sysop scan vs grep -c nodelist", f7, [&] { return grep({"grep", "-c", "-F", q.sysop_field, nodelist}); });
+    pair("F7 sysop scan vs grep -c nodelist", f7, [&] { return grep({"grep", "-c", "-F", "-e", q.sysop_field, nodelist}); });
     pair("F7 sysop scan vs cat index", f7, [&] { return cat(index); });
-    pair("F3 address scan vs grep -c nodelist", f3, [&] { return grep({"grep", "-c", "-F", q.sysop_field, nodelist}); });
+    pair("F3 address scan vs grep -c nodelist", f3, [&] { return grep({"grep", "-c", "-F", "-e", q.sysop_field, nodelist}); });
     pair("F3 address scan vs cat index", f3, [&] { return cat(index); });
-    pair("F6 board scan vs grep -c -i", f6, [&] { return grep({"grep", "-c", "-i", "-F", q.board_field, nodelist}); });
+    pair("F6 board scan vs grep -c -i", f6, [&] { return grep({"grep", "-c", "-i", "-F", "-e", q.board_field, nodelist}); });
     pair("F6 board scan vs cat nodelist", f6, [&] { return cat(nodelist); });
-    pair("F5 phone scan vs grep -c -F", f5, [&] { return grep({"grep", "-c", "-F", q.phone, nodelist}); });
+    pair("F5 phone scan vs grep -c -F", f5, [&] { return grep({"grep", "-c", "-F", "-e", q.phone, nodelist}); });
     pair("F5 phone scan vs cat nodelist", f5, [&] { return cat(nodelist); });
     return 0;
 }
@@ -337,9 +340,9 @@ int session(const std::string& set_dir) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--session") == 0) return session(argv[2]);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: marlet_bench SETDIR LABEL [RUNS] | marlet_bench --session SETDIR\n");
+        std::fprintf(stderr, "usage: marlet_bench SETDIR LABEL [RUNS [ONLY]] | marlet_bench --session SETDIR\n");
         return 2;
     }
     int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
-    return bench_set(argv[1], argv[2], runs);
+    return bench_set(argv[1], argv[2], runs, argc > 4 ? argv[4] : "");
 }
