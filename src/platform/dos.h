@@ -40,6 +40,26 @@ private:
     std::uint64_t pos_ = 0;
 };
 
+// A text to look for in raw bytes. Each byte is mapped through `fold` (256 entries) on both sides
+// before it is compared; without a map bytes compare as they stand. Made once per scan, used
+// for every stretch of bytes looked through.
+class TextFinder {
+public:
+    explicit TextFinder(std::string_view text, const unsigned char* fold = nullptr);
+    // Where the text first begins in [from, to), or nullptr (always for an empty text).
+    const unsigned char* find(const unsigned char* from, const unsigned char* to) const;
+    std::string_view text() const { return text_; }
+    // True when a line end could be part of the text (so a line's bytes alone cannot show it).
+    bool holds_line_end() const { return text_.find(static_cast<char>(fold_['\n'])) != std::string::npos; }
+private:
+    std::string text_;                         // mapped through the fold
+    unsigned char fold_[256];
+    // The bytes that map to the text's first and last character, when at most two do each
+    // (else `vector_` is false and the search goes byte by byte).
+    unsigned char first_[2] = {0, 0}, last_[2] = {0, 0};
+    bool vector_ = false;
+};
+
 // A DOS text stream: a CR right before an LF is dropped, a Ctrl-Z byte ends the file.
 // Positions are byte offsets as stored. Buffered, so a whole-file scan runs at disk speed.
 class TextStream {
@@ -52,6 +72,14 @@ public:
     // fgets: reads characters up to and including a newline, at most n - 1 of them, and adds
     // a NUL. Returns buf, or nullptr when no character could be read.
     char* gets(char* buf, int n);
+    // Passes over whole lines that cannot hold the finder's text, without reading them: reading
+    // goes on at the start of the line in which the buffered bytes first hold the text (or at
+    // the read position itself, when that is in the line), else after the last line end
+    // buffered, else where it stood. Since a line ends at its LF and gets() never carries a piece
+    // over an LF, every piece gets() would have returned from the lines passed over is one that
+    // does not hold the text (nothing after a Ctrl-Z is looked at). A text that could hold a line
+    // end passes over nothing.
+    void skip_lines_without(const TextFinder& finder);
     std::uint64_t size() const;
 private:
     explicit TextStream(int fd);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/dos.h"
 #include "platform/kit.h"
 #include "platform/text.h"
 #include "search/results.h"
@@ -27,18 +28,37 @@ char* nth_field(char* s, int n) {
     return field;
 }
 
+// The board search's comparison as one byte map: underscores read as blanks, then ASCII letters
+// upper-cased, as the field is prepared and str_pos folds it.
+struct BoardFold {
+    unsigned char map[256];
+    BoardFold() {
+        for (int b = 0; b < 256; ++b) {
+            int c = b == '_' ? ' ' : b;
+            map[b] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        }
+    }
+};
+
 std::int16_t search_lines(const char* text, int field_number, bool board, const std::uint8_t* colors) {
     if (Nd) Nd->seek(0);
     const bool shown = open_found_window(colors) != 0;  // without a window: counted only
     if (shown) wgotoxy(0, 0);
     kbflush();
 
+    // A field that holds the text is part of its line, so a line whose bytes do not hold it
+    // (read the same way) can never match: the stream passes over such lines unread.
+    static const BoardFold board_fold;
+    const TextFinder finder(text, board ? board_fold.map : nullptr);
+
     int hits = 0;
     char line[LINE_SIZE];
     char fields[LINE_SIZE];
     // A waiting key stops the scan between two lines; it is discarded at the end.
     while (!kbhit()) {
-        if (!Nd || !Nd->gets(line, LINE_SIZE)) break;
+        if (!Nd) break;
+        Nd->skip_lines_without(finder);
+        if (!Nd->gets(line, LINE_SIZE)) break;
         if (line[0] == ';') continue;
         if (line[0] != ',') str_delete(line, 0, pos(line, ','));  // the keyword
 
