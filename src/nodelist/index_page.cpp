@@ -57,6 +57,19 @@ std::uint32_t slot_node_ref(int slot, const std::uint8_t* page) {
     return valid_slot(slot) ? le32(slot_bytes(slot, page)) : 0;
 }
 
+std::uint16_t slot_net(int slot, const std::uint8_t* page) {
+    return valid_slot(slot) ? be16(slot_bytes(slot, page) + ADDRESS_AT + 2) : 0;
+}
+
+std::uint16_t slot_node(int slot, const std::uint8_t* page) {
+    return valid_slot(slot) ? be16(slot_bytes(slot, page) + ADDRESS_AT + 4) : 0;
+}
+
+const char* slot_name_field(int slot, const std::uint8_t* page) {
+    static const char none[NAME_SIZE] = {};
+    return valid_slot(slot) ? reinterpret_cast<const char*>(slot_bytes(slot, page) + NAME_AT) : none;
+}
+
 std::uint32_t backward_page_ref(const std::uint8_t* page) { return le32(page + 1); }
 
 int current_slot() { return line_count + (pages_read != 0 ? 16 : 0); }

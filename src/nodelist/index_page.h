@@ -23,6 +23,12 @@ void get_buffer(std::uint32_t page);
 index_entry entry_at(int slot, const std::uint8_t* page = node_entry.data());
 // The raw node_ref of a slot (bytes 0-3, little-endian).
 std::uint32_t slot_node_ref(int slot, const std::uint8_t* page = node_entry.data());
+// Single fields of a slot, for scans that test every slot of a page before decoding any: its
+// net and node numbers as entry_at gives them, and the 15 bytes of its sysop name field as
+// stored (the name ends at the first NUL, if any; all NULs for a slot outside the page).
+std::uint16_t slot_net(int slot, const std::uint8_t* page = node_entry.data());
+std::uint16_t slot_node(int slot, const std::uint8_t* page = node_entry.data());
+const char* slot_name_field(int slot, const std::uint8_t* page = node_entry.data());
 // The backward page reference of a page image (bytes 1-4, little-endian).
 std::uint32_t backward_page_ref(const std::uint8_t* page = node_entry.data());
 

@@ -48,7 +48,7 @@ std::int16_t pause_screen(const std::uint8_t* colors) {
 std::int16_t scan_index(std::uint32_t* refs, std::uint32_t* pages, std::int16_t count,
                         std::uint32_t noted_page, const std::uint8_t* colors,
                         const std::function<bool(const index_entry&)>& hit, KeyTest key_test,
-                        DuplicateTest duplicate_test) {
+                        DuplicateTest duplicate_test, const PageTest& may_hit) {
     if (count < 0) count = 0;
     if (count > FOUND_MAX) count = FOUND_MAX;  // the duplicate test reads place count
     const bool shown = FOUND != 0;             // without a window the hits are stored only
@@ -56,9 +56,12 @@ std::int16_t scan_index(std::uint32_t* refs, std::uint32_t* pages, std::int16_t 
     auto scan_page = [&](std::uint32_t page) {
         get_buffer(page);
         bool duplicate = false;  // per page: once set, the page's later hits are skipped
+        // Decoding every slot costs more than reading the page; most are passed over unread.
+        const std::uint32_t candidates = may_hit ? may_hit() : ~0U;
         for (int slot = 0; slot < SLOTS; ++slot) {
+            if (duplicate || (candidates >> slot & 1U) == 0) continue;
             const index_entry e = entry_at(slot);
-            if (!hit(e) || duplicate) continue;
+            if (!hit(e)) continue;
             if (duplicate_test == DuplicateTest::always || count < FOUND_MAX) {
                 // Place `count` is the first free one and holds 0, so an all-zero slot is
                 // taken for one already stored.

@@ -21,13 +21,18 @@ std::int16_t pause_screen(const std::uint8_t* colors);
 enum class KeyTest { before_each_page, after_each_page };
 enum class DuplicateTest { always, while_room };
 
+// Which slots of the page in node_entry can be hits at all, one bit a slot (slot k: bit k),
+// found from the raw page without decoding its entries; a slot without its bit is never hit.
+using PageTest = std::function<std::uint32_t()>;
+
 // Reads pages 1 to MAX_PAGE (FOUND already open), lists every slot that `hit` accepts in FOUND
 // and stores it in refs/pages from `count` on (at most 199 stored). Once a page shows a slot
 // already stored, its later hits are skipped. Ends with the closing pause, or, when nothing
 // was stored, with `noted_page` read back; closes FOUND. Returns the stored count minus 1.
+// With `may_hit`, only the slots it names are decoded and given to `hit`.
 std::int16_t scan_index(std::uint32_t* refs, std::uint32_t* pages, std::int16_t count,
                         std::uint32_t noted_page, const std::uint8_t* colors,
                         const std::function<bool(const index_entry&)>& hit, KeyTest key_test,
-                        DuplicateTest duplicate_test);
+                        DuplicateTest duplicate_test, const PageTest& may_hit = nullptr);
 
 }  // namespace mrl

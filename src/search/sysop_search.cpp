@@ -1,9 +1,11 @@
 // F7: the sysop names of the index, by word, by name pair or by initial.
 #include "search/sysop_search.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "nodelist/index_page.h"
+#include "platform/dos.h"
 #include "platform/text.h"
 #include "search/results.h"
 #include "search/str_pos.h"
@@ -30,6 +32,40 @@ const char* cut_word(const char* s, Word& word) {
 }
 
 enum class Mode { word, name_pair, initial };
+
+// ASCII letters upper-cased, as str_pos folds them.
+struct UpperFold {
+    unsigned char map[256];
+    UpperFold() {
+        for (int b = 0; b < 256; ++b) map[b] = static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+    }
+};
+
+// Page tests: which slots of the page in node_entry can be hits, one bit a slot.
+
+// The slots whose name field begins with `initial`, as stored.
+std::uint32_t slots_beginning_with(char initial) {
+    std::uint32_t slots = 0;
+    for (int slot = 0; slot < SLOTS; ++slot)
+        if (slot_name_field(slot)[0] == initial) slots |= 1U << slot;
+    return slots;
+}
+
+// The slots whose name field holds the finder's word wholly inside it, letters compared without
+// regard to case. str_pos finds a word in a name (or in a part of it) nowhere else, so only
+// these can be hits; one search through the page's bytes finds them all.
+std::uint32_t slots_holding(const TextFinder& word) {
+    constexpr std::size_t FIELD = sizeof index_entry{}.name - 1;  // the stored name's 15 bytes
+    const auto* first = reinterpret_cast<const unsigned char*>(slot_name_field(0));
+    const auto* end = reinterpret_cast<const unsigned char*>(slot_name_field(SLOTS - 1)) + FIELD;
+    const std::size_t m = word.text().size();
+    std::uint32_t slots = 0;
+    for (const unsigned char* at = word.find(first, end); at; at = word.find(at + 1, end)) {
+        const auto from_first = static_cast<std::size_t>(at - first);
+        if (from_first % SLOT_SIZE + m <= FIELD) slots |= 1U << (from_first / SLOT_SIZE);
+    }
+    return slots;
+}
 
 }  // namespace
 
@@ -67,8 +103,16 @@ std::int16_t search_user(char* text, std::uint32_t* refs, std::uint32_t* pages, 
         // The typed names in either order: JOHN SMITH finds SMITH JOHN.
         return str_pos(second, name_first, 1) != -1 && str_pos(first, name_second, 1) != -1;
     };
+    // Only slots whose name holds the compared words are looked at one by one.
+    static const UpperFold upper;
+    const TextFinder first_word(first, upper.map), second_word(second, upper.map);
+    auto may_hit = [&]() -> std::uint32_t {
+        if (mode == Mode::initial) return slots_beginning_with(initial);
+        const std::uint32_t slots = slots_holding(first_word);
+        return mode == Mode::name_pair && slots != 0 ? slots & slots_holding(second_word) : slots;
+    };
     return scan_index(refs, pages, count, noted, colors, hit, KeyTest::after_each_page,
-                      DuplicateTest::always);
+                      DuplicateTest::always, may_hit);
 }
 
 }  // namespace mrl
