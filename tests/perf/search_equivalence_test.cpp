@@ -59,7 +59,7 @@ std::int16_t plain_text_search(const char* text, int field_number, bool board, c
         if (!shown) continue;
         for (int i = 0; i < 3; ++i) str_delete(line, 0, pos(line, ','));
         strchg(line, '_', ' ');
-        line[std::strcspn(line, "\n")] = '\0';
+        line[std::strcspn(line, "\r\n")] = '\0';
         strsetsz(line, 76);
         display_a_line(line);
         if (hits % 15 == 0) {
