@@ -1,0 +1,57 @@
+// cmake --install puts the two builds, the tools and the man pages under a prefix, and what it
+// installs runs from there.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Install, BinariesAndManPagesUnderThePrefix) {
+    std::string tmpl = (fs::path(::testing::TempDir()) / "marlet-install-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const fs::path prefix = tmpl;
+    int status = -1;
+    std::string out = run_command({MARLET_CMAKE_COMMAND, "--install", MARLET_BINARY_DIR, "--prefix", prefix.string()},
+                                  &status);
+    ASSERT_EQ(status, 0) << out;
+
+    std::set<std::string> installed;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(prefix))
+        if (!e.is_directory()) installed.insert(e.path().lexically_relative(prefix).string());
+    const std::set<std::string> want = {
+        "bin/marlet",
+        "bin/marlet286",
+        "bin/marlet-mkindex",
+        "bin/marlet-sample",
+        "share/man/man1/marlet.1",
+        "share/man/man1/marlet286.1",
+        "share/man/man1/marlet-mkindex.1",
+        "share/man/man1/marlet-sample.1",
+    };
+    EXPECT_EQ(installed, want) << out;
+    for (const char* program : {"marlet", "marlet286", "marlet-mkindex", "marlet-sample"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((prefix / "bin" / program).c_str(), &st), 0) << program;
+        EXPECT_TRUE(st.st_mode & S_IXOTH) << program << " is not executable by all";
+    }
+    // marlet286 shares the page of marlet.
+    EXPECT_TRUE(fs::is_symlink(prefix / "share/man/man1/marlet286.1"));
+    EXPECT_EQ(fs::read_symlink(prefix / "share/man/man1/marlet286.1"), "marlet.1");
+
+    EXPECT_EQ(run_command({(prefix / "bin/marlet").string(), "--version"}, &status), "Quaymail Marlet v2.45c 8088\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_command({(prefix / "bin/marlet286").string(), "--version"}, &status), "Quaymail Marlet v2.45c 80286\n");
+    EXPECT_EQ(run_command({(prefix / "bin/marlet-mkindex").string(), "--version"}, &status), "marlet-mkindex 2.45c\n");
+    EXPECT_EQ(run_command({(prefix / "bin/marlet-sample").string(), "--version"}, &status), "marlet-sample 2.45c\n");
+    fs::remove_all(prefix);
+}
+
+}  // namespace
