@@ -55,3 +55,25 @@ TEST(Install, BinariesAndManPagesUnderThePrefix) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pages render without a warning from the formatter (where groff is installed).
+TEST(ManPages, RenderWithoutWarnings) {
+    int status = -1;
+    run_command({"groff", "--version"}, &status);
+    if (status != 0) GTEST_SKIP() << "groff is not installed; the man pages are not rendered";
+    for (const char* page : {"marlet.1", "marlet-mkindex.1", "marlet-sample.1"}) {
+        const std::string path = std::string(MARLET_SOURCE_DIR) + "/docs/man/" + page;
+        std::string said = run_command({"/bin/sh", "-c", "LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z '" + path + "' 2>&1"},
+                                       &status);
+        EXPECT_EQ(status, 0) << page;
+        EXPECT_EQ(said, "") << page;
+        std::string text = run_command({"/bin/sh", "-c", "LC_ALL=C.UTF-8 groff -man -Tutf8 -P -cbou '" + path + "' 2>/dev/null"},
+                                       &status);
+        EXPECT_NE(text.find("SYNOPSIS"), std::string::npos) << page;
+        EXPECT_NE(text.find("EXIT STATUS"), std::string::npos) << page;
+    }
+}
+
+}  // namespace
