@@ -1,6 +1,7 @@
 // The real program in a tmux pane gives the terminal back as it found it, however it ends: after
-// SIGTERM, SIGHUP and SIGINT, after Ctrl-C, after F10, and around the F9 shell. "As it found it":
-// echo and line editing on, the cursor visible, the alternate screen left, no colour left over.
+// SIGTERM, SIGHUP and SIGINT, after Ctrl-C, after F10 or a failed start, and around the F9
+// shell. "As it found it": echo and line editing on, the cursor visible, the alternate screen
+// left, no colour left over.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -131,6 +132,16 @@ TEST_F(TerminalSafety, F10LeavesANormalTerminal) {
         << t.screen();
     t.send_key("F10");
     expect_normal(t, 0);
+}
+
+TEST_F(TerminalSafety, FailedStartLeavesANormalTerminal) {
+    TmuxSession t;
+    ASSERT_TRUE(t.started());
+    fs::remove(dir_ / "set" / "USERLIST.QMX");
+    t.run("clear; PATH='" + (dir_ / "set").string() + "':$PATH '" + kMarlet + "'; echo marlet-exit=$?");
+    ASSERT_TRUE(t.wait_for("Couldn't Open Nodelist index file")) << t.screen();
+    t.send_key("Enter");
+    expect_normal(t, 1);
 }
 
 TEST_F(TerminalSafety, ShellGetsANormalTerminalAndMarletComesBack) {
