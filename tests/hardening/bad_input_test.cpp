@@ -151,6 +151,7 @@ TEST_P(BadInput, EndsWithTheMainScreenOrAClearError) {
     ASSERT_TRUE(r.ended) << "the program was still waiting when the session's keys ran out";
     if (c.outcome == Outcome::MainScreen) {
         EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(con.script_done()) << "the program ended before the session's F10";
         EXPECT_TRUE(frame_problem.empty()) << frame_problem;
         EXPECT_GT(main_screen_keys, 30) << "the main screen was seldom in front";
         ASSERT_FALSE(con.seen.empty());

@@ -80,6 +80,7 @@ TEST_F(Soak, RandomKeysKeepTheMainFrameWhole) {
                 count, seed, secs, in_front, con.answered, con.suspends);
     ASSERT_TRUE(r.ended) << "the program was still waiting after the closing keys";
     EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(con.script_done()) << "the program ended before the closing F10";
     EXPECT_TRUE(problem.empty()) << problem;
     EXPECT_GT(in_front, count / 4) << "the main screen was seldom in front";
 }
