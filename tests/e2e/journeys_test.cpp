@@ -68,40 +68,6 @@ std::string without_clock(const std::string& s) {
 std::string bordered(const std::string& inside) { return "║" + inside + "║"; }
 const std::string kBlankRow = bordered(std::string(78, ' '));
 
-// The attribute sequences that open a row's inside, right after its left border.
-std::string opening_sgr(const std::string& row) {
-    const std::string border = "║";
-    std::size_t at = row.find(border);
-    if (at == std::string::npos) return "";
-    at += border.size();
-    std::string sgr;
-    while (row.compare(at, 2, "\033[") == 0) {
-        std::size_t end = row.find('m', at);
-        if (end == std::string::npos) break;
-        sgr += row.substr(at, end + 1 - at);
-        at = end + 1;
-    }
-    return sgr;
-}
-
-// The bar: the one list row whose attributes differ from those of the other fifteen; -1 when
-// there is no such single row.
-int bar_row(TmuxSession& t) {
-    std::vector<std::string> rows = t.rows(true);
-    if (rows.size() < 17) return -1;
-    std::vector<std::string> sgr;
-    for (int r = 1; r <= 16; ++r) sgr.push_back(opening_sgr(rows[r]));
-    int bar = -1;
-    for (int r = 0; r < 16; ++r) {
-        int same = 0;
-        for (int k = 0; k < 16; ++k) same += sgr[k] == sgr[r];
-        if (same == 1) {
-            if (bar >= 0) return -1;
-            bar = r;
-        }
-    }
-    return bar;
-}
 
 std::string row_at(TmuxSession& t, int r) {
     std::vector<std::string> rows = t.rows();
@@ -207,8 +173,8 @@ protected:
             std::vector<std::string> want;
             for (int r = 0; r < 16; ++r) want.push_back(set.list_row(set.entry(page, 16 * half + r)));
             if (!window_rows_are(t, want, diff)) return false;
-            if (bar_row(t) != bar) {
-                if (diff) *diff = "the bar is on row " + std::to_string(bar_row(t));
+            if (list_bar_row(t) != bar) {
+                if (diff) *diff = "the bar is on row " + std::to_string(list_bar_row(t));
                 return false;
             }
             std::vector<std::string> rows = t.rows();

@@ -18,22 +18,6 @@ const std::string kMarlet = MARLET_BINARY_DIR "/marlet";
 const std::string kMkindex = MARLET_BINARY_DIR "/marlet-mkindex";
 const std::string kNodelist = MARLET_SHARED_DATA "/NODELIST.122";
 
-// The attribute sequences that open a row's inside, right after its left border.
-std::string opening_sgr(const std::string& row) {
-    const std::string border = "║";
-    std::size_t at = row.find(border);
-    if (at == std::string::npos) return "";
-    at += border.size();
-    std::string sgr;
-    while (row.compare(at, 2, "\033[") == 0) {
-        std::size_t end = row.find('m', at);
-        if (end == std::string::npos) break;
-        sgr += row.substr(at, end + 1 - at);
-        at = end + 1;
-    }
-    return sgr;
-}
-
 // The list row (0-15) whose text holds `text`, or -1.
 int list_row_with(TmuxSession& t, const std::string& text) {
     std::vector<std::string> rows = t.rows();
@@ -42,23 +26,6 @@ int list_row_with(TmuxSession& t, const std::string& text) {
     return -1;
 }
 
-// The bar: the one list row whose attributes differ from those of the other fifteen.
-int bar_row(TmuxSession& t) {
-    std::vector<std::string> rows = t.rows(true);
-    if (rows.size() < 17) return -1;
-    std::vector<std::string> sgr;
-    for (int r = 1; r <= 16; ++r) sgr.push_back(opening_sgr(rows[r]));
-    int bar = -1;
-    for (int r = 0; r < 16; ++r) {
-        int same = 0;
-        for (int k = 0; k < 16; ++k) same += sgr[k] == sgr[r];
-        if (same == 1) {
-            if (bar >= 0) return -1;
-            bar = r;
-        }
-    }
-    return bar;
-}
 
 class SearchE2E : public ::testing::Test {
 protected:
@@ -110,18 +77,18 @@ TEST_F(SearchE2E, SysopSearchThenGreyKeys) {
         << t.screen();
     const int first = list_row_with(t, " 2:201/0.0 ");
     ASSERT_GE(first, 0) << t.screen();
-    EXPECT_TRUE(t.wait_until([&](const std::string&) { return bar_row(t) == first; })) << t.screen_with_escapes();
+    EXPECT_TRUE(t.wait_until([&](const std::string&) { return list_bar_row(t) == first; })) << t.screen_with_escapes();
 
     // Grey + to the second, grey - back to the first.
     t.send_key("+");
     EXPECT_TRUE(t.wait_until([&](const std::string&) {
         const int second = list_row_with(t, " 2:201/111.0 ");
-        return second >= 0 && bar_row(t) == second;
+        return second >= 0 && list_bar_row(t) == second;
     })) << t.screen_with_escapes();
     t.send_key("-");
     EXPECT_TRUE(t.wait_until([&](const std::string&) {
         const int again = list_row_with(t, " 2:201/0.0 ");
-        return again >= 0 && bar_row(t) == again;
+        return again >= 0 && list_bar_row(t) == again;
     })) << t.screen_with_escapes();
 
     t.send_key("x");

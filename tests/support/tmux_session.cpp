@@ -106,3 +106,38 @@ bool TmuxSession::wait_until(const std::function<bool(const std::string&)>& done
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // poll the pane, not a timing
     }
 }
+
+namespace {
+// The attribute sequences that open a row's inside, right after its left border.
+std::string opening_sgr(const std::string& row) {
+    const std::string border = "\u2551";  // the double vertical line of the list window
+    std::size_t at = row.find(border);
+    if (at == std::string::npos) return "";
+    at += border.size();
+    std::string sgr;
+    while (row.compare(at, 2, "\033[") == 0) {
+        std::size_t end = row.find('m', at);
+        if (end == std::string::npos) break;
+        sgr += row.substr(at, end + 1 - at);
+        at = end + 1;
+    }
+    return sgr;
+}
+}  // namespace
+
+int list_bar_row(TmuxSession& t) {
+    std::vector<std::string> rows = t.rows(true);
+    if (rows.size() < 17) return -1;
+    std::vector<std::string> sgr;
+    for (int r = 1; r <= 16; ++r) sgr.push_back(opening_sgr(rows[r]));
+    int bar = -1;
+    for (int r = 0; r < 16; ++r) {
+        int same = 0;
+        for (int k = 0; k < 16; ++k) same += sgr[k] == sgr[r];
+        if (same == 1) {
+            if (bar >= 0) return -1;
+            bar = r;
+        }
+    }
+    return bar;
+}

@@ -48,3 +48,7 @@ private:
 // Runs argv (no shell) and returns its standard output; `status` gets the exit status, or -1
 // when it could not start.
 std::string run_command(const std::vector<std::string>& argv, int* status);
+
+// The row (0-15) of marlet's list window that holds the highlight bar: the one list row whose
+// opening attributes differ from those of the other fifteen; -1 when there is no such row.
+int list_bar_row(TmuxSession& t);
