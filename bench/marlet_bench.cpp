@@ -314,6 +314,17 @@ int bench_set(const std::string& set_dir, const std::string& label, int runs, co
     pair("F6 board scan vs cat nodelist", f6, [&] { return cat(nodelist); });
     pair("F5 phone scan vs grep -c -F", f5, [&] { return grep({"grep", "-c", "-F", "-e", q.phone, nodelist}); });
     pair("F5 phone scan vs cat nodelist", f5, [&] { return cat(nodelist); });
+    // The worst case for passing over lines: a text on most lines (the speed), in few phone
+    // fields or board names, so that nearly every line is read and taken apart.
+    const std::string common = "9600";
+    auto f6_common = [&] { return scan([&] { mrl::search_board(common.c_str(), mrl::qm_colors); }); };
+    auto f5_common = [&] { return scan([&] { mrl::search_tele(common.c_str(), mrl::qm_colors); }); };
+    pair("F6 \"9600\" (most lines) vs grep -c -i", f6_common,
+         [&] { return grep({"grep", "-c", "-i", "-F", "-e", common, nodelist}); });
+    pair("F6 \"9600\" (most lines) vs cat", f6_common, [&] { return cat(nodelist); });
+    pair("F5 \"9600\" (most lines) vs grep -c -F", f5_common,
+         [&] { return grep({"grep", "-c", "-F", "-e", common, nodelist}); });
+    pair("F5 \"9600\" (most lines) vs cat", f5_common, [&] { return cat(nodelist); });
     return 0;
 }
 

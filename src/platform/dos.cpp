@@ -332,6 +332,7 @@ bool have_avx2() {
 TextFinder::TextFinder(std::string_view text, const unsigned char* fold) {
     for (int b = 0; b < 256; ++b) fold_[b] = fold ? fold[b] : static_cast<unsigned char>(b);
     for (char c : text) text_ += static_cast<char>(fold_[static_cast<unsigned char>(c)]);
+    holds_line_end_ = text_.find(static_cast<char>(fold_['\n'])) != std::string::npos;
     if (text_.empty()) return;
     // The raw bytes that map to a character: the block search takes at most two.
     auto members = [&](char mapped, unsigned char (&out)[2]) {
@@ -447,11 +448,13 @@ char* TextStream::gets(char* buf, int n) {
 void TextStream::skip_lines_without(const TextFinder& finder) {
     if (ended_ || begin_ >= end_ || finder.text().empty() || finder.holds_line_end()) return;
     const unsigned char* const from = buf_.data() + begin_;
-    const unsigned char* to = buf_.data() + end_;
-    // The file ends at a Ctrl-Z for every reader: nothing after it may be found.
-    if (const void* z = std::memchr(from, 0x1A, static_cast<std::size_t>(to - from))) to = static_cast<const unsigned char*>(z);
-    const unsigned char* found = finder.find(from, to);
-    const unsigned char* stop = found ? found : to;
+    const unsigned char* const to = buf_.data() + end_;
+    const unsigned char* stop = finder.find(from, to);
+    if (stop == nullptr) stop = to;
+    // The file ends at a Ctrl-Z for every reader: nothing after it counts. Looked for only up
+    // to what was found, so a scan that stops on every line does not search the rest each time.
+    if (const void* z = std::memchr(from, 0x1A, static_cast<std::size_t>(stop - from)))
+        stop = static_cast<const unsigned char*>(z);
     // Reading goes on at the start of the line that holds `stop`, never before the read position.
     if (const void* lf = ::memrchr(from, '\n', static_cast<std::size_t>(stop - from)))
         begin_ = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) + 1 - buf_.data());

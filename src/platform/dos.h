@@ -50,7 +50,7 @@ public:
     const unsigned char* find(const unsigned char* from, const unsigned char* to) const;
     std::string_view text() const { return text_; }
     // True when a line end could be part of the text (so a line's bytes alone cannot show it).
-    bool holds_line_end() const { return text_.find(static_cast<char>(fold_['\n'])) != std::string::npos; }
+    bool holds_line_end() const { return holds_line_end_; }
 private:
     std::string text_;                         // mapped through the fold
     unsigned char fold_[256];
@@ -58,6 +58,7 @@ private:
     // (else `vector_` is false and the search goes byte by byte).
     unsigned char first_[2] = {0, 0}, last_[2] = {0, 0};
     bool vector_ = false;
+    bool holds_line_end_ = false;
 };
 
 // A DOS text stream: a CR right before an LF is dropped, a Ctrl-Z byte ends the file.

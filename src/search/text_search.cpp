@@ -40,6 +40,26 @@ struct BoardFold {
     }
 };
 
+// True when field `n` of `line`, taken as the steps below take it (the keyword removed, split
+// at commas, a run of commas one separator), may hold the finder's text: the text occurs in
+// the field's bytes, read as the comparison reads them. str_pos finds it nowhere else, so a
+// line that fails here is passed over before it is copied and cut up.
+bool field_may_hold(const char* line, int n, const TextFinder& finder) {
+    const char* p = line;
+    if (line[0] != ',')
+        if (const char* comma = std::strchr(line, ',')) p = comma;  // the keyword goes
+    for (int k = 1;; ++k) {
+        while (*p == ',') ++p;
+        if (*p == '\0') return false;  // fewer fields: no match
+        const char* end = p + std::strcspn(p, ",");
+        if (k == n) {
+            const auto* from = reinterpret_cast<const unsigned char*>(p);
+            return finder.find(from, from + (end - p)) != nullptr;
+        }
+        p = end;
+    }
+}
+
 std::int16_t search_lines(const char* text, int field_number, bool board, const std::uint8_t* colors) {
     if (Nd) Nd->seek(0);
     const bool shown = open_found_window(colors) != 0;  // without a window: counted only
@@ -47,7 +67,8 @@ std::int16_t search_lines(const char* text, int field_number, bool board, const 
     kbflush();
 
     // A field that holds the text is part of its line, so a line whose bytes do not hold it
-    // (read the same way) can never match: the stream passes over such lines unread.
+    // (read the same way) can never match: the stream passes over such lines unread, and a
+    // line read is first looked at in its one field.
     static const BoardFold board_fold;
     const TextFinder finder(text, board ? board_fold.map : nullptr);
 
@@ -60,6 +81,7 @@ std::int16_t search_lines(const char* text, int field_number, bool board, const 
         Nd->skip_lines_without(finder);
         if (!Nd->gets(line, LINE_SIZE)) break;
         if (line[0] == ';') continue;
+        if (!field_may_hold(line, field_number, finder)) continue;
         if (line[0] != ',') str_delete(line, 0, pos(line, ','));  // the keyword
 
         std::strcpy(fields, line);

@@ -85,7 +85,7 @@ ScanData make_scan_data(std::uint64_t seed, int lines, bool ctrl_z) {
 
 std::vector<std::string> scan_queries(const ScanData& data, ScanRng& r, int count) {
     std::vector<std::string> q = {"", " ", "_", "A", "bbs", "Some BBS", "ome_b", "-", "555-", "(206)", ",",
-                                  "City,", "9600,XA", "Ab", "aab", "zzzz"};
+                                  "City,", "9600,XA", "9600", "V42B", "Ab", "aab", "zzzz"};
     while (static_cast<int>(q.size()) < count && !data.words.empty()) {
         const std::string& w = data.words[static_cast<std::size_t>(r.below(static_cast<int>(data.words.size())))];
         if (w.empty()) continue;
