@@ -332,7 +332,7 @@ bool have_avx2() {
 TextFinder::TextFinder(std::string_view text, const unsigned char* fold) {
     for (int b = 0; b < 256; ++b) fold_[b] = fold ? fold[b] : static_cast<unsigned char>(b);
     for (char c : text) text_ += static_cast<char>(fold_[static_cast<unsigned char>(c)]);
-    holds_line_end_ = text_.find(static_cast<char>(fold_['\n'])) != std::string::npos;
+    holds_line_end_ = text_.find(static_cast<char>(fold_[static_cast<unsigned char>('\n')])) != std::string::npos;
     if (text_.empty()) return;
     // The raw bytes that map to a character: the block search takes at most two.
     auto members = [&](char mapped, unsigned char (&out)[2]) {

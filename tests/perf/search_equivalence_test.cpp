@@ -201,7 +201,8 @@ protected:
     }
 
     void address_searches(const std::vector<std::pair<int, int>>& nets_nodes, int keys) {
-        for (auto [net, node] : nets_nodes) {
+        for (const auto& net_node : nets_nodes) {
+            const int net = net_node.first, node = net_node.second;
             std::string text = std::to_string(net) + (node >= 0 ? "/" + std::to_string(node) : "");
             std::string typed = text;
             auto fast = [&](std::uint32_t* refs, std::uint32_t* pages) -> int {
