@@ -289,6 +289,19 @@ int bench_set(const std::string& set_dir, const std::string& label, int runs, co
     };
     std::string grep_out = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/marlet-bench-grep.out";
     auto grep = [&](std::vector<std::string> argv) { return seconds_of([&] { run_quiet(argv, grep_out.c_str()); }); };
+    // What grep counts for each query, so that a reference that read nothing shows.
+    auto grep_count = [&](std::vector<std::string> argv) {
+        run_quiet(argv, grep_out.c_str());
+        std::FILE* f = std::fopen(grep_out.c_str(), "r");
+        long n = -1;
+        if (f && std::fscanf(f, "%ld", &n) != 1) n = -1;
+        if (f) std::fclose(f);
+        return n;
+    };
+    std::printf("|   grep -c finds: F7 %ld lines, F6 %ld, F5 %ld\n",
+                grep_count({"grep", "-c", "-F", "-e", q.sysop_field, nodelist}),
+                grep_count({"grep", "-c", "-i", "-F", "-e", q.board_field, nodelist}),
+                grep_count({"grep", "-c", "-F", "-e", q.phone, nodelist}));
     auto cat = [&](const std::string& file) { return seconds_of([&] { run_quiet({"cat", file}); }); };
 
     auto f7 = [&] {
