@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -238,23 +239,19 @@ public:
         restore_signals();
     }
 
-    bool key_waiting() override {
-        service();
-        if (!suspended_) read_terminal();  // reading would take the terminal back
-        return !keys_.empty();
-    }
+    bool key_waiting() override { return look_for_keys(false); }
 
     KeyWord read_key() override {
-        while (!key_waiting()) sleep_for_input(-1);
+        while (!look_for_keys(true)) sleep_for_input(-1);
         KeyWord k = keys_.front();
         keys_.pop_front();
         return k;
     }
 
     bool wait_for_input(int max_ms) override {
-        if (key_waiting()) return true;
+        if (look_for_keys(false)) return true;
         sleep_for_input(std::max(max_ms, 0));
-        return key_waiting();
+        return look_for_keys(true);
     }
 
     void present(const Screen& screen) override {
@@ -340,6 +337,21 @@ private:
     }
 
     // Moves every key the terminal has sent into keys_.
+    // A search scan asks whether a key is waiting between every line or page. Reading the
+    // terminal at most once a millisecond for those asks is as quick for a person and spares a
+    // system call each time; after a wait, and for a key that must come, it is always read.
+    bool look_for_keys(bool always) {
+        service();
+        if (!suspended_ && keys_.empty()) {  // reading would take the terminal back
+            auto now = std::chrono::steady_clock::now();
+            if (always || now - last_read_ >= std::chrono::milliseconds(1)) {
+                read_terminal();
+                last_read_ = now;
+            }
+        }
+        return !keys_.empty();
+    }
+
     void read_terminal() {
         wint_t wc = 0;
         for (int r; (r = wget_wch(stdscr, &wc)) != ERR;) take(r, wc);
@@ -459,6 +471,7 @@ private:
     bool suspended_ = false;
     std::array<Look, 256> looks_{};
     std::deque<KeyWord> keys_;
+    std::chrono::steady_clock::time_point last_read_{};
     Screen wanted_{};  // what the program presented last
     Screen shown_{};   // what the terminal shows, when shown_valid_
     bool shown_valid_ = false;
