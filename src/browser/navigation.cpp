@@ -20,6 +20,30 @@ void wrap_page() {
     if (page_count > last_page()) page_count = 1;
 }
 
+// One half further: the second half of this page, or the first half of the next page (read).
+void next_half() {
+    if (pages_read == 0) {
+        pages_read = 1;
+        return;
+    }
+    pages_read = 0;
+    ++page_count;
+    wrap_page();
+    get_buffer(page_count);
+}
+
+// One half back: the first half of this page, or the second half of the page before (read).
+void previous_half() {
+    if (pages_read != 0) {
+        pages_read = 0;
+        return;
+    }
+    pages_read = 1;
+    --page_count;
+    wrap_page();
+    get_buffer(page_count);
+}
+
 void show_half_from_top(const std::uint8_t* colors) {
     display_buffer(pages_read);
     line_count = set_cursor_start(colors);
@@ -32,14 +56,7 @@ void go_down(const std::uint8_t* colors) {
         line_count = move_cursor(line_count, 0, colors);
         return;
     }
-    if (pages_read == 0) {
-        pages_read = 1;
-    } else {
-        pages_read = 0;
-        ++page_count;
-        wrap_page();
-        get_buffer(page_count);
-    }
+    next_half();
     display_buffer(pages_read);
     line_count = move_cursor(-1, 0, colors);
 }
@@ -49,39 +66,18 @@ void go_up(const std::uint8_t* colors) {
         line_count = move_cursor(static_cast<std::int16_t>(line_count - 1), 1, colors);
         return;
     }
-    if (pages_read == 0) {
-        pages_read = 1;
-        --page_count;
-        wrap_page();
-        get_buffer(page_count);
-    } else {
-        pages_read = 0;
-    }
+    previous_half();
     display_buffer(pages_read);
     line_count = move_cursor(15, 1, colors);
 }
 
 void up_page(const std::uint8_t* colors) {
-    if (pages_read == 0) {
-        pages_read = 1;
-    } else {
-        pages_read = 0;
-        ++page_count;
-        wrap_page();
-        get_buffer(page_count);
-    }
+    next_half();
     show_half_from_top(colors);
 }
 
 void down_page(const std::uint8_t* colors) {
-    if (pages_read == 0) {
-        --page_count;
-        pages_read = 1;
-        wrap_page();
-        get_buffer(page_count);
-    } else {
-        pages_read = 0;
-    }
+    previous_half();
     show_half_from_top(colors);
 }
 
