@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "browser/browser_fixture.h"
 #include "browser/list_view.h"
 #include "nodelist/index_page.h"
@@ -20,11 +21,9 @@ class IndexedList : public ListWindow {
 protected:
     void SetUp() override {
         ListWindow::SetUp();
-        std::string tmpl = (std::filesystem::path(::testing::TempDir()) / "marlet-list-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir_ = buf.data();
+        const std::string made = mrl::test::make_temp_dir("marlet-list");
+        ASSERT_FALSE(made.empty());
+        dir_ = made;
     }
     void TearDown() override {
         ListWindow::TearDown();  // closes the streams

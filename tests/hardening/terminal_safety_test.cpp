@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -27,11 +28,9 @@ protected:
     void SetUp() override {
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed; the terminal tests need it";
         ASSERT_TRUE(fs::exists(kMarlet)) << kMarlet;
-        std::string tmpl = (fs::path(::testing::TempDir()) / "marlet-safety-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir_ = buf.data();
+        const std::string made = mrl::test::make_temp_dir("marlet-safety");
+        ASSERT_FALSE(made.empty());
+        dir_ = made;
         int status = -1;
         std::string out = run_command({kSample, "--nodes", "300", (dir_ / "NODELIST.352").string()}, &status);
         ASSERT_EQ(status, 0) << out;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "loop/loop_fixture.h"
 
 namespace mrl::test {
@@ -19,11 +20,9 @@ class ShellTest : public MainScreen {
 protected:
     void SetUp() override {
         MainScreen::SetUp();
-        std::string tmpl = (fs::path(::testing::TempDir()) / "marlet-shell-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir = buf.data();
+        const std::string made = mrl::test::make_temp_dir("marlet-shell");
+        ASSERT_FALSE(made.empty());
+        dir = made;
         ran = dir / "ran";
         // A command interpreter that only notes that it ran.
         const fs::path script = dir / "recording-shell";

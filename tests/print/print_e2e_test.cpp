@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace fs = std::filesystem;
@@ -30,11 +31,9 @@ protected:
     void SetUp() override {
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed; the terminal journeys need it";
         ASSERT_TRUE(fs::exists(kMarlet)) << kMarlet;
-        std::string tmpl = (fs::path(::testing::TempDir()) / "marlet-print-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir_ = fs::canonical(buf.data()).string();
+        const std::string made = mrl::test::make_temp_dir("marlet-print");
+        ASSERT_FALSE(made.empty());
+        dir_ = fs::canonical(made).string();
         std::ofstream(dir_ + "/nodelist.txt", std::ios::binary) << kNodelist;
         int status = -1;
         std::string out = run_command({kMkindex, dir_ + "/nodelist.txt", dir_ + "/set"}, &status);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -33,11 +34,9 @@ protected:
         if (!fs::exists(MARLET_SHARED_DATA)) GTEST_SKIP() << "the real nodelists (" MARLET_SHARED_DATA ") are absent";
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed; the terminal end-to-end tests need it";
         ASSERT_TRUE(fs::exists(kMarlet)) << kMarlet;
-        std::string tmpl = (fs::path(::testing::TempDir()) / "marlet-e2e-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir_ = buf.data();
+        const std::string made = mrl::test::make_temp_dir("marlet-e2e");
+        ASSERT_FALSE(made.empty());
+        dir_ = made;
         int status = -1;
         std::string out = run_command({kMkindex, kNodelist, (dir_ / "set").string()}, &status);
         ASSERT_EQ(status, 0) << out;
