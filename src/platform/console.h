@@ -18,6 +18,14 @@ using KeyWord = std::uint16_t;
 constexpr std::uint8_t scan_of(KeyWord k) { return static_cast<std::uint8_t>(k >> 8); }
 constexpr std::uint8_t char_of(KeyWord k) { return static_cast<std::uint8_t>(k & 0xFF); }
 
+// The BIOS timer: 18.2 ticks a second (182 in ten), counted from midnight.
+constexpr std::uint64_t MS_PER_DAY = 86400000;
+constexpr std::uint32_t TICKS_PER_DAY = static_cast<std::uint32_t>(MS_PER_DAY * 182 / 10000);  // 1572480
+// The count at `ms` milliseconds after midnight (from 0 again at the next midnight).
+constexpr std::uint32_t ticks_at(std::uint64_t ms) { return static_cast<std::uint32_t>(ms % MS_PER_DAY * 182 / 10000); }
+// Milliseconds in which at least `ticks` ticks pass.
+constexpr std::uint64_t ms_for_ticks(std::uint64_t ticks) { return (ticks * 10000 + 181) / 182; }
+
 class Console {
 public:
     virtual ~Console() = default;
@@ -29,7 +37,7 @@ public:
     virtual bool wait_for_input(int max_ms) = 0;
     // Shows the screen (only what changed needs to go out).
     virtual void present(const Screen& screen) = 0;
-    // The BIOS timer: 18.2 ticks a second.
+    // The BIOS timer's count (ticks_at the time of day).
     virtual std::uint32_t ticks() = 0;
     virtual TimeOfDay time_of_day() = 0;
     virtual void beep() = 0;

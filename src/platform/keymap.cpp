@@ -1,9 +1,10 @@
 #include "platform/keymap.h"
 
-#define NCURSES_NOMACROS
-#include <curses.h>
-
+#include <algorithm>
 #include <array>
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -34,13 +35,13 @@ struct ControlByte {
 };
 constexpr ControlByte kControlBytes[] = {
     {0x00, word(0x03, 0x00)},  // Ctrl-@ is Ctrl-2 on the PC
-    {0x08, word(0x0E, 0x08)},  {0x7F, word(0x0E, 0x08)},  // both mean Backspace on a terminal
-    {0x09, word(0x0F, 0x09)},  {0x0A, word(0x1C, 0x0D)},  {0x0D, word(0x1C, 0x0D)},
-    {0x1B, word(0x01, 0x1B)},  {0x1C, word(0x2B, 0x1C)},  {0x1D, word(0x1B, 0x1D)},
+    {0x08, keys::Backspace},   {0x7F, keys::Backspace},  // both mean Backspace on a terminal
+    {0x09, keys::Tab},         {0x0A, keys::Enter},       {0x0D, keys::Enter},
+    {0x1B, keys::Esc},         {0x1C, word(0x2B, 0x1C)},  {0x1D, word(0x1B, 0x1D)},
     {0x1E, word(0x07, 0x1E)},  {0x1F, word(0x0C, 0x1F)},
     // A terminal cannot tell the keypad's + and - from the main keys', and the program wants
     // the keypad ones (grey + and -).
-    {'+', word(0x4E, '+')},    {'-', word(0x4A, '-')},
+    {'+', keys::GreyPlus},     {'-', keys::GreyMinus},
 };
 
 constexpr std::array<KeyWord, 128> make_byte_table() {
@@ -56,61 +57,73 @@ constexpr std::array<KeyWord, 128> make_byte_table() {
 // 0 marks a byte no key gives (only Ctrl-@ really is scan 3, char 0, and it is set above).
 constexpr std::array<KeyWord, 128> kByteKeys = make_byte_table();
 
-struct CursesKey {
-    int code;
-    KeyWord key;
-};
-// Home, Up, PgUp, End, Down, PgDn, Ins, Del and friends, with the keypad's corner keys (numeric
-// keypad without Num Lock).
-constexpr CursesKey kCursesKeys[] = {
-    {KEY_HOME, word(0x47, 0)},      {KEY_UP, word(0x48, 0)},      {KEY_PPAGE, word(0x49, 0)},
-    {KEY_LEFT, word(0x4B, 0)},      {KEY_RIGHT, word(0x4D, 0)},   {KEY_END, word(0x4F, 0)},
-    {KEY_DOWN, word(0x50, 0)},      {KEY_NPAGE, word(0x51, 0)},   {KEY_IC, word(0x52, 0)},
-    {KEY_DC, word(0x53, 0)},        {KEY_A1, word(0x47, 0)},      {KEY_A3, word(0x49, 0)},
-    {KEY_C1, word(0x4F, 0)},        {KEY_C3, word(0x51, 0)},      {KEY_ENTER, word(0x1C, 0x0D)},
-    {KEY_BACKSPACE, word(0x0E, 0x08)}, {KEY_BTAB, word(0x0F, 0)},
-};
-
-// Function keys as ncurses numbers them (xterm style: 13-24 shifted, 25-36 with Ctrl, 49-60
-// with Alt) to the PC's first scan code of each group of ten.
-struct FunctionGroup {
-    int first;           // KEY_F(first) is F1 of the group
-    std::uint8_t scan;   // scan code of F1 in the group; F2..F10 follow
-    std::uint8_t scan11; // scan code of F11; F12 follows
-};
-constexpr FunctionGroup kFunctionGroups[] = {
-    {1, 0x3B, 0x85}, {13, 0x54, 0x87}, {25, 0x5E, 0x89}, {49, 0x68, 0x8B},
-};
-
-// Extended keys, known to ncurses only by their terminfo names.
+// Key capabilities of a terminal description, by their terminfo names. Shift with a cursor key
+// gives the plain key's scan code on the PC, so the shifted names (kri, kPRV, kHOM, ...) are the
+// plain keys; the keypad's corners and centre (ka1 .. kc3) are keypad keys with NumLock on.
 struct NamedKey {
     std::string_view name;
     KeyWord key;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"kNXT5", word(0x76, 0)}, {"kPRV5", word(0x84, 0)},  // Ctrl-PgDn, Ctrl-PgUp
-    {"kHOM5", word(0x77, 0)}, {"kEND5", word(0x75, 0)},  // Ctrl-Home, Ctrl-End
-    {"kLFT5", word(0x73, 0)}, {"kRIT5", word(0x74, 0)},  // Ctrl-Left, Ctrl-Right
-    {"kpADD", word(0x4E, '+')}, {"kpSUB", word(0x4A, '-')},
-    {"kpMUL", word(0x37, '*')}, {"kpDIV", word(0x35, '/')},
-    // The rest of the keypad in application mode, read as without Num Lock.
-    {"ka2", word(0x48, 0)},   {"kb1", word(0x4B, 0)},    {"kb3", word(0x4D, 0)},
-    {"kc2", word(0x50, 0)},   {"kpZRO", word(0x52, 0)},  {"kpDOT", word(0x53, 0)},
+    {"khome", keys::Home},  {"kcuu1", keys::Up},    {"kpp", keys::PgUp},      {"kcub1", keys::Left},
+    {"kcuf1", keys::Right}, {"kend", keys::End},    {"kcud1", keys::Down},    {"knp", keys::PgDn},
+    {"kich1", keys::Ins},   {"kdch1", keys::Del},   {"kent", keys::Enter},    {"kbs", keys::Backspace},
+    {"kcbt", keys::ShiftTab},
+    {"kHOM", keys::Home},   {"kri", keys::Up},      {"kPRV", keys::PgUp},     {"kLFT", keys::Left},
+    {"kRIT", keys::Right},  {"kEND", keys::End},    {"kind", keys::Down},     {"kNXT", keys::PgDn},
+    {"kIC", keys::Ins},     {"kDC", keys::Del},     {"kUP", keys::Up},        {"kDN", keys::Down},
+    {"kHOM5", keys::CtrlHome}, {"kUP5", keys::CtrlUp}, {"kPRV5", keys::CtrlPgUp}, {"kLFT5", keys::CtrlLeft},
+    {"kRIT5", keys::CtrlRight}, {"kEND5", keys::CtrlEnd}, {"kDN5", keys::CtrlDown}, {"kNXT5", keys::CtrlPgDn},
+    {"kIC5", keys::CtrlIns}, {"kDC5", keys::CtrlDel},
+    {"ka1", keys::Pad7},    {"ka3", keys::Pad9},    {"kb2", keys::Pad5},      {"kc1", keys::Pad1},
+    {"kc3", keys::Pad3},
+    {"kpADD", keys::GreyPlus}, {"kpSUB", keys::GreyMinus}, {"kpMUL", keys::GreyStar},
+    {"kpDIV", keys::GreySlash}, {"kpZRO", keys::Pad0}, {"kpDOT", keys::PadDot},
 };
+
+constexpr int kFunctionKeys = 60;  // kf1 .. kf60: plain, Shift, Ctrl, Ctrl-Shift, Alt
 
 }  // namespace
 
-std::optional<KeyWord> pc_key_for_curses(int curses_key, std::string_view key_name) {
-    for (const CursesKey& k : kCursesKeys)
-        if (k.code == curses_key) return k.key;
-    for (const FunctionGroup& g : kFunctionGroups) {
-        int n = curses_key - KEY_F(g.first);  // 0-based key of the group
-        if (n >= 0 && n < 10) return word(g.scan + n, 0);
-        if (n == 10 || n == 11) return word(g.scan11 + n - 10, 0);
-    }
+std::optional<KeyWord> pc_key_for_function(int n, int modifiers) {
+    if (n < 1 || n > 12) return std::nullopt;
+    KeyWord first;
+    if (modifiers == kShift)
+        first = n <= 10 ? keys::ShiftF1 : keys::ShiftF11;
+    else if (modifiers == kCtrl)
+        first = n <= 10 ? keys::CtrlF1 : keys::CtrlF11;
+    else if (modifiers == kAlt)
+        first = n <= 10 ? keys::AltF1 : keys::AltF11;
+    else if (modifiers == 0)
+        first = n <= 10 ? keys::F1 : keys::F11;
+    else
+        return std::nullopt;  // the PC has no key word for two modifiers at once
+    return static_cast<KeyWord>(first + ((n <= 10 ? n - 1 : n - 11) << 8));
+}
+
+std::optional<KeyWord> pc_key_for_capability(std::string_view name) {
     for (const NamedKey& k : kNamedKeys)
-        if (k.name == key_name) return k.key;
+        if (k.name == name) return k.key;
+    if (name.size() > 2 && name.substr(0, 2) == "kf") {
+        int n = 0;
+        for (char c : name.substr(2)) {
+            if (c < '0' || c > '9' || n > kFunctionKeys) return std::nullopt;
+            n = n * 10 + (c - '0');
+        }
+        // terminfo numbers F1-F12 plain, then 13-24 with Shift, 25-36 Ctrl, 37-48 both, 49-60 Alt
+        if (n < 1 || n > kFunctionKeys) return std::nullopt;
+        constexpr int kGroups[] = {0, kShift, kCtrl, kShift | kCtrl, kAlt};
+        return pc_key_for_function((n - 1) % 12 + 1, kGroups[(n - 1) / 12]);
+    }
     return std::nullopt;
+}
+
+std::vector<std::string> key_capability_names() {
+    std::vector<std::string> names;
+    for (const NamedKey& k : kNamedKeys) names.emplace_back(k.name);
+    for (int n = 1; n <= kFunctionKeys; ++n)
+        if (pc_key_for_capability("kf" + std::to_string(n))) names.push_back("kf" + std::to_string(n));
+    return names;
 }
 
 std::optional<KeyWord> pc_key_for_byte(unsigned char byte) {
@@ -123,6 +136,25 @@ std::optional<KeyWord> pc_key_for_alt(unsigned char byte) {
     bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
     if (!letter) return std::nullopt;
     return word(kByteKeys[byte] >> 8, 0);
+}
+
+std::optional<KeyWord> pc_key_for_unicode(char32_t u) {
+    if (u < 0x80) return pc_key_for_byte(static_cast<unsigned char>(u));
+    // CP437's upper half by code point, for a search instead of a scan of 128 for every byte
+    struct Glyph {
+        char32_t u;
+        std::uint8_t byte;
+    };
+    static const std::array<Glyph, 128> by_code = [] {
+        std::array<Glyph, 128> g{};
+        for (int b = 0x80; b < 0x100; ++b)
+            g[b - 0x80] = Glyph{cp437_to_unicode(static_cast<std::uint8_t>(b)), static_cast<std::uint8_t>(b)};
+        std::sort(g.begin(), g.end(), [](const Glyph& a, const Glyph& b) { return a.u < b.u; });
+        return g;
+    }();
+    auto it = std::lower_bound(by_code.begin(), by_code.end(), u, [](const Glyph& g, char32_t v) { return g.u < v; });
+    if (it == by_code.end() || it->u != u) return std::nullopt;
+    return static_cast<KeyWord>(it->byte);
 }
 
 // Shared with the scripted console, so that typed text in a test is what a terminal would give.

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
+#include "platform/text.h"
+
 namespace {
 
 struct Window {
@@ -152,8 +155,7 @@ void wait_for_key_waiting() {
     }
 }
 
-constexpr int kIdleSliceMs = 100;
-constexpr std::uint32_t kTicksPerDay = 1572480;  // 86400 s at 18.2 a second, as the consoles count  // how often the idle hook runs while a key wait sleeps
+constexpr int kIdleSliceMs = 100;  // how often the idle hook runs while a key wait sleeps
 
 }  // namespace
 
@@ -327,14 +329,6 @@ int wputs(const char* str) {
     return 0;
 }
 
-int wputc(int ch) {
-    Window* w = active();
-    if (!w) return -1;
-    put_char(*w, static_cast<unsigned char>(ch));
-    touch();
-    return 0;
-}
-
 int wprints(int row, int col, int attr, const char* str) {
     Window* w = active();
     if (!w || row < 0 || row >= w->rows() || col < 0) return -1;
@@ -439,12 +433,12 @@ int waitkeyt(int ticks) {
         if (console().key_waiting()) return console().read_key();
         std::uint32_t now = console().ticks();
         // The BIOS count starts again from 0 at midnight.
-        std::uint32_t gone = now >= start ? now - start : now + kTicksPerDay - start;
+        std::uint32_t gone = now >= start ? now - start : now + TICKS_PER_DAY - start;
         if (gone >= static_cast<std::uint32_t>(ticks)) return -1;
         if (kbinfo.idle_hook) kbinfo.idle_hook();
         kit_present();
-        int left_ms = static_cast<int>((static_cast<std::uint32_t>(ticks) - gone) * 10000 / 182) + 1;
-        console().wait_for_input(std::min(left_ms, kIdleSliceMs));
+        const std::uint64_t left_ms = ms_for_ticks(static_cast<std::uint32_t>(ticks) - gone);
+        console().wait_for_input(static_cast<int>(std::min<std::uint64_t>(left_ms, kIdleSliceMs)));
     }
 }
 
@@ -457,18 +451,19 @@ void kbwait() { wait_for_key_waiting(); }
 namespace {
 
 struct Field {
-    char kind;   // # D T X
+    char kind;   // # D T X P
     bool mixed;  // mixed case at this position
 };
 
 bool accepts(char kind, unsigned char c) {
     bool digit = c >= '0' && c <= '9';
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    bool letter = is_ascii_letter(static_cast<char>(c));
     switch (kind) {
         case '#': return digit;
         case 'D': return digit || c == '-' || c == '/';
         case 'T': return digit || c == ' ' || c == '(' || c == ')' || c == '-';
         case 'X': return digit || letter || c == ' ';
+        case 'P': return c >= 0x20 && c <= 0x7E;  // any printable character
         default: return false;
     }
 }
@@ -494,7 +489,7 @@ int winputsf(char* buf, const char* fmt) {
             for (++p; *p && *p != '!'; ++p)
                 if (*p == 'M' || *p == 'm') mixed = !mixed;  // other letters: prompt copying
             if (!*p) break;
-        } else if (std::strchr("#DTX", *p)) {
+        } else if (std::strchr("#DTXP", *p)) {
             fields.push_back(Field{*p, mixed});
         }
     }
@@ -502,15 +497,15 @@ int winputsf(char* buf, const char* fmt) {
     for (;;) {
         KeyWord key = getxch();
         unsigned char c = char_of(key);
-        if (c == '\r') {
+        if (c == char_of(keys::Enter)) {
             std::memcpy(buf, typed.c_str(), typed.size() + 1);
             return 0;
         }
-        if (c == 27) {
+        if (c == char_of(keys::Esc)) {
             buf[0] = '\0';
             return 1;
         }
-        if (c == 8) {
+        if (c == char_of(keys::Backspace)) {
             if (!typed.empty()) {
                 typed.pop_back();
                 if (!w || w->col == 0) continue;
@@ -522,9 +517,9 @@ int winputsf(char* buf, const char* fmt) {
         }
         if (c == 0 || c == 0xE0 || typed.size() >= fields.size()) continue;
         const Field& f = fields[typed.size()];
-        if (f.mixed && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
-            bool upper = typed.empty() || starts_word_after(typed.back());
-            c = static_cast<unsigned char>(upper ? (c & ~0x20) : (c | 0x20));
+        if (f.mixed && is_ascii_letter(static_cast<char>(c))) {
+            const bool upper = typed.empty() || starts_word_after(typed.back());
+            c = static_cast<unsigned char>(upper ? ascii_upper(static_cast<char>(c)) : ascii_lower(static_cast<char>(c)));
         }
         if (!accepts(f.kind, c)) continue;
         typed += static_cast<char>(c);
@@ -553,6 +548,19 @@ void wperror(const char* message) {
     if (box && wactiv(box) == 0) wclose();
 }
 
+void wperror_because(const char* head, std::string_view detail) {
+    std::string message = std::string(" ") + head;
+    // The widest box holds a message of the screen's width less 4 (border and a blank each side).
+    const std::size_t widest = static_cast<std::size_t>(Screen::cols - 4);
+    if (!detail.empty() && message.size() + 3 + 4 <= widest) {
+        const std::size_t room = widest - message.size() - 3;  // less ": " and the closing blank
+        std::string cut(detail.substr(0, detail.size() > room ? room - 3 : detail.size()));
+        if (detail.size() > room) cut += "...";
+        message += ": " + cut;
+    }
+    wperror((message + " ").c_str());
+}
+
 ScreenCopy ssave() {
     if (kit().fail_next_ssave) {
         kit().fail_next_ssave = false;
@@ -574,7 +582,6 @@ void srestore(ScreenCopy copy) {
 TimeOfDay systime() { return console().time_of_day(); }
 
 void prn_begin() { kit().print_job.clear(); }
-void prnputc(int ch) { kit().print_job += static_cast<char>(ch); }
 
 void prnputs(const char* str) {
     for (; *str; ++str) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/screen.h"
@@ -51,7 +52,6 @@ void wreadcur(int* row, int* col);
 void wtextattr(int attr);
 int wprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // at most 255 chars
 int wputs(const char* str);
-int wputc(int ch);
 int wprints(int row, int col, int attr, const char* str);  // cursor not moved
 int wcenters(int row, int attr, const char* str);           // too wide for the inside: not shown
 int wputsw(const char* str);                                // word wrap at the right edge
@@ -72,12 +72,15 @@ KeyWord waitkey();         // discards waiting keys, then waits (idle hook runs)
 int waitkeyt(int ticks);   // as waitkey with a time-out in timer ticks; -1 at the time-out
 std::uint32_t biostime();  // timer ticks, 18.2 a second
 
-// Template input (field characters # D T X, prompt between single quotes, modes between
+// Template input (field characters # D T X, P any printable character, prompt between single quotes, modes between
 // exclamation marks). Returns 0 on Enter with the typed text in buf, 1 on Esc (buf emptied).
 int winputsf(char* buf, const char* fmt);
 
 // --- other ---
 void wperror(const char* message);  // box titled "[ Error ]", beep, wait for a key, close
+// wperror(" head: detail "), the detail cut short ("...") so that the box fits the screen;
+// wperror(" head ") when there is no detail.
+void wperror_because(const char* head, std::string_view detail);
 struct SavedScreen {
     Screen screen;
 };
@@ -88,7 +91,6 @@ TimeOfDay systime();
 
 // Printer output of one print command: collected, then sent as one job by prn_end().
 void prn_begin();
-void prnputc(int ch);                 // one character, unchanged
 void prnputs(const char* str);        // a line end goes out as CR LF
 void prnscreen(int srow, int scol, int erow, int ecol);  // characters of a rectangle, CR LF per row
 bool prn_end(std::string* error = nullptr);  // false when the job could not be printed

@@ -28,8 +28,7 @@ ScriptedConsole& ScriptedConsole::key_after_polls(int polls, KeyWord k) {
 }
 
 ScriptedConsole& ScriptedConsole::idle(std::uint32_t ticks) {
-    // A tick is 10000/182 ms; round up so that `ticks` ticks really pass.
-    steps_.push_back(Step{Kind::Idle, 0, (static_cast<std::uint64_t>(ticks) * 10000 + 181) / 182});
+    steps_.push_back(Step{Kind::Idle, 0, ms_for_ticks(ticks)});
     return *this;
 }
 
@@ -83,7 +82,7 @@ void ScriptedConsole::present(const Screen& screen) {
 
 std::uint32_t ScriptedConsole::ticks() {
     std::uint64_t ms = (start_.hour * 3600ULL + start_.minute * 60ULL + start_.second) * 1000ULL + now_ms_;
-    return static_cast<std::uint32_t>(ms % 86400000 * 182 / 10000);  // from 0 again at midnight
+    return ticks_at(ms);
 }
 
 TimeOfDay ScriptedConsole::time_of_day() {

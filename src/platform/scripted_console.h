@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/keys.h"  // the key words a script presses
 #include "platform/screen.h"
 
 struct ScriptEnded {};
@@ -70,16 +71,3 @@ private:
 
 // The key word a US PC keyboard gives for an ASCII character (scan code and character).
 KeyWord key_for_char(char c);
-
-// Key words of the keys the program uses.
-namespace keys {
-constexpr KeyWord Esc = 0x011B, Enter = 0x1C0D, Space = 0x3920, Backspace = 0x0E08, Tab = 0x0F09;
-constexpr KeyWord F1 = 0x3B00, F2 = 0x3C00, F3 = 0x3D00, F4 = 0x3E00, F5 = 0x3F00, F6 = 0x4000,
-                  F7 = 0x4100, F8 = 0x4200, F9 = 0x4300, F10 = 0x4400;
-constexpr KeyWord ShiftF1 = 0x5400;
-constexpr KeyWord Home = 0x4700, Up = 0x4800, PgUp = 0x4900, End = 0x4F00, Down = 0x5000,
-                  PgDn = 0x5100, Ins = 0x5200, Del = 0x5300;
-constexpr KeyWord CtrlPgDn = 0x7600, CtrlPgUp = 0x8400;
-constexpr KeyWord GreyMinus = 0x4A2D, GreyPlus = 0x4E2B;
-constexpr KeyWord AltX = 0x2D00;
-}  // namespace keys

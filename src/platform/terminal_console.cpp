@@ -1,4 +1,6 @@
-// The console on a real terminal. This file is the only one that talks to curses.
+// The console on a real terminal: ncursesw draws the screen and sets the terminal's modes; the
+// terminal's bytes are read here and turned into key words by the key decoder. The only file of
+// the program that talks to curses.
 #include "platform/terminal_console.h"
 
 #include <fcntl.h>
@@ -23,9 +25,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/end_signals.h"
+#include "platform/key_decoder.h"
 #include "platform/keymap.h"
 #include "platform/screen.h"
 
@@ -34,61 +40,10 @@
 
 namespace {
 
-constexpr KeyWord kEsc = 0x011B;
 constexpr int kEscDelayMs = 25;  // long enough for a key's sequence, short enough for Esc
+constexpr std::size_t kMostBytesAtOnce = 1 << 16;  // a paste is read in parts, between draws
 
-// --- signals: the handlers only note the signal and wake the input wait ---
-
-volatile sig_atomic_t g_end_signal = 0;  // SIGINT, SIGTERM, SIGHUP, SIGQUIT: end the program
-volatile sig_atomic_t g_resized = 0;
-int g_wake[2] = {-1, -1};  // self-pipe: read end polled beside the terminal
-
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH};
-struct sigaction g_old_actions[std::size(kSignals)];
-
-extern "C" void on_signal(int sig) {
-    int saved = errno;
-    if (sig == SIGWINCH)
-        g_resized = 1;
-    else if (g_end_signal == 0)
-        g_end_signal = sig;
-    char b = 0;
-    if (g_wake[1] >= 0 && write(g_wake[1], &b, 1) < 0) {
-        // a full pipe already wakes the wait
-    }
-    errno = saved;
-}
-
-bool open_wake_pipe() {
-    if (pipe(g_wake) != 0) return false;
-    for (int fd : g_wake) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);  // not for the child shell
-    }
-    return true;
-}
-
-void drain_wake_pipe() {
-    char buf[64];
-    while (read(g_wake[0], buf, sizeof buf) > 0) {
-    }
-}
-
-void install_signals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;  // file reads elsewhere in the program must not fail with EINTR
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &g_old_actions[i]);
-}
-
-void restore_signals() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_old_actions[i], nullptr);
-    for (int& fd : g_wake) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
-}
+// The signals (g_end_signal, g_resized, the wake pipe) are noted in platform/end_signals.
 
 // --- drawing ---
 
@@ -156,56 +111,15 @@ wchar_t ascii_glyph(char32_t u) {
     return L'?';
 }
 
-// The CP437 character a typed non-ASCII character shows as (scan code 0, as from Alt+keypad).
-std::optional<KeyWord> pc_key_for_unicode(wint_t wc) {
-    for (int b = 0x80; b < 0x100; ++b)
-        if (cp437_to_unicode(static_cast<std::uint8_t>(b)) == static_cast<char32_t>(wc))
-            return static_cast<KeyWord>(b);
-    return std::nullopt;
-}
-
-// xterm's sequences for keys that some terminal descriptions (screen, tmux, vt100) leave out;
-// tmux and most emulators send them whatever TERM says. Bound only where the description has
-// nothing, to ncurses' codes or to codes of our own.
-struct FallbackKey {
-    const char* seq;
-    int code;          // 0: a code of our own, reported by name
-    const char* name;  // the terminfo name keymap knows it by
-};
-constexpr FallbackKey kFallbackKeys[] = {
-    {"\033[6;5~", 0, "kNXT5"}, {"\033[5;5~", 0, "kPRV5"}, {"\033Ok", 0, "kpADD"},
-    {"\033Om", 0, "kpSUB"},    {"\033Oj", 0, "kpMUL"},    {"\033Oo", 0, "kpDIV"},
-    {"\033Ox", 0, "ka2"},      {"\033Or", 0, "kc2"},      {"\033Ot", 0, "kb1"},
-    {"\033Ov", 0, "kb3"},      {"\033Op", 0, "kpZRO"},    {"\033On", 0, "kpDOT"},
-    {"\033OM", KEY_ENTER, ""}, {"\033Ow", KEY_A1, ""},    {"\033Oy", KEY_A3, ""},
-    {"\033Ou", KEY_B2, ""},    {"\033Oq", KEY_C1, ""},    {"\033Os", KEY_C3, ""},
-    {"\033OP", KEY_F(1), ""},  {"\033OQ", KEY_F(2), ""},  {"\033OR", KEY_F(3), ""},
-    {"\033OS", KEY_F(4), ""},  {"\033[15~", KEY_F(5), ""}, {"\033[17~", KEY_F(6), ""},
-    {"\033[18~", KEY_F(7), ""}, {"\033[19~", KEY_F(8), ""}, {"\033[20~", KEY_F(9), ""},
-    {"\033[21~", KEY_F(10), ""}, {"\033[1~", KEY_HOME, ""}, {"\033[4~", KEY_END, ""},
-    {"\033[H", KEY_HOME, ""},  {"\033[F", KEY_END, ""},   {"\033[2~", KEY_IC, ""},
-    {"\033[3~", KEY_DC, ""},   {"\033[5~", KEY_PPAGE, ""}, {"\033[6~", KEY_NPAGE, ""},
-    {"\033[A", KEY_UP, ""},    {"\033[B", KEY_DOWN, ""},  {"\033[C", KEY_RIGHT, ""},
-    {"\033[D", KEY_LEFT, ""},
-};
-constexpr int kOwnKeyBase = 0x6000;  // above any code ncurses hands out
-
-void define_fallback_keys() {
-    for (std::size_t i = 0; i < std::size(kFallbackKeys); ++i) {
-        const FallbackKey& f = kFallbackKeys[i];
-        if (key_defined(f.seq) == 0) define_key(f.seq, f.code ? f.code : kOwnKeyBase + static_cast<int>(i));
-    }
-}
-
-const char* name_of_key(int code) {
-    int own = code - kOwnKeyBase;
-    if (own >= 0 && own < static_cast<int>(std::size(kFallbackKeys))) return kFallbackKeys[own].name;
-    const char* name = keyname(code);
-    return name ? name : "";
-}
+// The terminal description's key sequences, and whether it has an alternate screen; defined at
+// the end of the file.
+std::vector<KeyBinding> terminal_key_bindings();
+bool has_alternate_screen();
 
 // Whether the terminal description can drive a full screen; defined at the end of the file.
 bool terminal_can_serve(const char* term, std::string& error);
+// Clears the terminal itself (not the curses screen); defined at the end of the file.
+void clear_real_terminal();
 
 class TerminalConsole;
 TerminalConsole* g_live = nullptr;  // for the signal path and the exit handler
@@ -213,17 +127,25 @@ void restore_live_terminal();
 
 class TerminalConsole : public Console {
 public:
-    explicit TerminalConsole(SCREEN* screen, bool utf8) : screen_(screen), utf8_(utf8) {
+    explicit TerminalConsole(SCREEN* screen, bool utf8)
+        : screen_(screen), utf8_(utf8), decoder_(terminal_key_bindings(), utf8),
+          alternate_screen_(has_alternate_screen()) {
         g_live = this;
         looks_ = make_looks();
         cbreak();  // Ctrl-C stays a signal: the way out of last resort
         noecho();
         nonl();
         intrflush(stdscr, FALSE);
-        keypad(stdscr, TRUE);
-        nodelay(stdscr, TRUE);
-        set_escdelay(kEscDelayMs);
-        define_fallback_keys();
+        // Until its screen has once been left and taken up again, curses sends its output after
+        // every cursor move, some 35 writes a PgDn; left and taken up once here, before anything
+        // is drawn (and before the keypad mode, which leaving would undo), an update goes out
+        // in a few writes.
+        refresh();
+        def_prog_mode();
+        endwin();
+        refresh();
+        keypad(stdscr, TRUE);  // sends the description's keypad mode: the keys its sequences name
+        typeahead(-1);         // curses reads no input here, so it must not cut drawing short for it
         draw();
     }
     ~TerminalConsole() override { restore(); }
@@ -232,6 +154,12 @@ public:
     void restore() {
         if (g_live != this) return;
         g_live = nullptr;
+        if (!alternate_screen_ && !suspended_) {
+            // No alternate screen to leave: a clear screen, and endwin puts the cursor on its
+            // bottom line for the shell.
+            clear();
+            refresh();
+        }
         curs_set(1);
         endwin();
         delscreen(screen_);
@@ -242,6 +170,7 @@ public:
     bool key_waiting() override { return look_for_keys(false); }
 
     KeyWord read_key() override {
+        clock_due();
         while (!look_for_keys(true)) sleep_for_input(-1);
         KeyWord k = keys_.front();
         keys_.pop_front();
@@ -251,23 +180,20 @@ public:
     bool wait_for_input(int max_ms) override {
         if (look_for_keys(false)) return true;
         sleep_for_input(std::max(max_ms, 0));
+        clock_due();
         return look_for_keys(true);
     }
 
     void present(const Screen& screen) override {
+        clock_due();
         service();
         wanted_ = screen;
         draw();
     }
 
     std::uint32_t ticks() override {
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
-        std::tm tm{};
-        localtime_r(&ts.tv_sec, &tm);
-        std::uint64_t ms = ((tm.tm_hour * 60ULL + tm.tm_min) * 60ULL + tm.tm_sec) * 1000ULL +
-                           static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
-        return static_cast<std::uint32_t>(ms * 182 / 10000);  // since midnight, as the BIOS counts
+        read_clock_if_due();
+        return ticks_;
     }
 
     TimeOfDay time_of_day() override {
@@ -280,21 +206,50 @@ public:
 
     void beep() override { ::beep(); }
 
+    // The terminal goes to a child cleared, as the shell's screen starts, with the cursor shown.
+    // While the child runs nothing is drawn: Ctrl-Z stops this program as it stops the child,
+    // with no redraw on the way back, and the screen returns only once the child has ended.
     void suspend() override {
         if (suspended_) return;
         suspended_ = true;
         def_prog_mode();
         curs_set(1);
         endwin();
+        clear_real_terminal();
         std::fflush(stdout);
+        had_terminal_ = tcgetpgrp(STDIN_FILENO) == getpgrp();
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        sigaction(SIGTSTP, &dfl, &old_tstp_);
     }
 
     void resume() override {
         if (!suspended_) return;
         suspended_ = false;
+        clock_due();
+        sigaction(SIGTSTP, &old_tstp_, nullptr);
+        // A child that took the terminal for its own jobs and died without giving it back (a
+        // shell killed outright) would leave this program stopped by SIGTTOU at its first
+        // terminal call: take the terminal back first, SIGTTOU held off meanwhile.
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &old);
+        if (had_terminal_ && tcgetpgrp(STDIN_FILENO) != getpgrp()) tcsetpgrp(STDIN_FILENO, getpgrp());
         // Ctrl-C typed in the child went to us too; it was meant for the child.
         if (g_end_signal == SIGINT) g_end_signal = 0;
+        if (g_end_signal) {
+            // Ending (a hang-up or SIGTERM while the child ran): nothing is drawn, the terminal
+            // gets the modes it had before this program.
+            reset_shell_mode();
+            sigprocmask(SIG_SETMASK, &old, nullptr);
+            int sig = g_end_signal;
+            restore();
+            std::exit(128 + sig);
+        }
         reset_prog_mode();
+        sigprocmask(SIG_SETMASK, &old, nullptr);
         g_resized = 1;  // the terminal may have changed size meanwhile
         service();
         redraw_all();
@@ -340,74 +295,80 @@ private:
     // A search scan asks whether a key is waiting between every line or page. Reading the
     // terminal at most once a millisecond for those asks is as quick for a person and spares a
     // system call each time; after a wait, and for a key that must come, it is always read.
+    // A scan asks tens of thousands of times a second (with the timer, to show its progress):
+    // the clock itself is read only every kAsksAReading asks, the terminal only when a reading
+    // finds a millisecond gone since the last read. Between readings an ask costs a count. The
+    // asks of a scan are at most a buffer's pass apart, so a key is still seen within about a
+    // millisecond; after a wait, a present or a key taken the clock is read at the next ask.
+    static constexpr int kAsksAReading = 32;
+
+    void clock_due() { asks_left_ = 0; }
+
+    // Reads the clock when it is due; true when it was read.
+    bool read_clock_if_due() {
+        if (asks_left_ > 0) {
+            --asks_left_;
+            return false;
+        }
+        asks_left_ = kAsksAReading;
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        if (ts.tv_sec != day_second_at_) {  // the time of day changes once a second
+            std::tm tm{};
+            localtime_r(&ts.tv_sec, &tm);
+            day_second_at_ = ts.tv_sec;
+            day_second_ = (tm.tm_hour * 60ULL + tm.tm_min) * 60ULL + tm.tm_sec;
+        }
+        ticks_ = ticks_at(day_second_ * 1000ULL + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000);
+        now_ = std::chrono::steady_clock::now();
+        return true;
+    }
+
     bool look_for_keys(bool always) {
         service();
         if (!suspended_ && keys_.empty()) {  // reading would take the terminal back
-            auto now = std::chrono::steady_clock::now();
-            if (always || now - last_read_ >= std::chrono::milliseconds(1)) {
+            if (always) {
+                clock_due();
+                read_clock_if_due();
+            }
+            if (always || (read_clock_if_due() && now_ - last_read_ >= std::chrono::milliseconds(1))) {
                 read_terminal();
-                last_read_ = now;
+                last_read_ = now_;
             }
         }
         return !keys_.empty();
     }
 
+    // Decodes what the terminal has sent. A key cut short (an Esc, a sequence begun) waits the
+    // Esc delay for its rest; then it stands as it is.
     void read_terminal() {
-        wint_t wc = 0;
-        for (int r; (r = wget_wch(stdscr, &wc)) != ERR;) take(r, wc);
-    }
-
-    void take(int r, wint_t wc) {
-        if (r == KEY_CODE_YES) {
-            if (wc == KEY_RESIZE) {
-                g_resized = 1;
-                service();
-                return;
+        char buf[4096];
+        for (std::size_t total = 0; total < kMostBytesAtOnce;) {
+            if (!input_within(0)) {
+                if (!decoder_.pending()) return;
+                if (!input_within(kEscDelayMs)) {
+                    decoder_.nothing_more(keys_);
+                    return;
+                }
+                continue;
             }
-            int code = static_cast<int>(wc);
-            if (auto k = pc_key_for_curses(code, name_of_key(code))) keys_.push_back(*k);
+            ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+            if (n > 0) {
+                decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), keys_);
+                total += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+            // Readable and yet nothing: the terminal has gone. End as a hang-up would.
+            if (!g_end_signal) g_end_signal = SIGHUP;
             return;
         }
-        if (wc == 0x1B) return take_escape();
-        if (wc < 0x80) {
-            if (auto k = pc_key_for_byte(static_cast<unsigned char>(wc))) keys_.push_back(*k);
-        } else if (auto k = pc_key_for_unicode(wc)) {
-            keys_.push_back(*k);
-        }
     }
 
-    // Esc alone, Esc + letter (Alt), or the rest of a sequence ncurses did not know.
-    void take_escape() {
-        wint_t next = 0;
-        int r = wget_wch(stdscr, &next);  // ncurses waited the Esc delay already: it came along
-        if (r == OK && next == '[') return skip_sequence();
-        if (r == OK && next == 'O') {
-            wint_t third = 0;
-            int r3 = wget_wch(stdscr, &third);
-            if (r3 == OK) return;  // an unknown ESC O x sequence
-            keys_.push_back(*pc_key_for_alt('O'));
-            if (r3 != ERR) take(r3, third);
-            return;
-        }
-        if (r == OK && next < 0x80) {
-            if (auto alt = pc_key_for_alt(static_cast<unsigned char>(next))) {
-                keys_.push_back(*alt);
-                return;
-            }
-        }
-        keys_.push_back(kEsc);
-        if (r != ERR) take(r, next);
-    }
-
-    // Drops an unknown CSI sequence (parameters and intermediates up to the final byte).
-    void skip_sequence() {
-        wint_t wc = 0;
-        for (int i = 0; i < 32; ++i) {
-            int r = wget_wch(stdscr, &wc);
-            if (r == ERR) return;
-            if (r != OK || wc < 0x20 || wc > 0x7E) return take(r, wc);
-            if (wc >= 0x40) return;  // the final byte
-        }
+    // Whether the terminal has bytes for us within `ms` milliseconds.
+    static bool input_within(int ms) {
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        return poll(&fd, 1, ms) > 0 && (fd.revents & POLLIN);
     }
 
     void redraw_all() {
@@ -426,20 +387,30 @@ private:
             notice_shown_ = false;
             shown_valid_ = false;
         }
+        // Only the cells that changed are handed to curses, a run at a time: a PgDn changes the
+        // text of the list rows, not their frame or the rest of the screen.
         bool changed = false;
         for (int row = 0; row < Screen::rows; ++row) {
-            auto first = wanted_.cells.begin() + row * Screen::cols;
-            if (shown_valid_ && std::equal(first, first + Screen::cols, shown_.cells.begin() + row * Screen::cols))
-                continue;
-            std::array<cchar_t, Screen::cols> line{};
-            for (int col = 0; col < Screen::cols; ++col) {
-                const Cell& c = wanted_.at(row, col);
-                char32_t u = cp437_to_unicode(c.ch);
-                wchar_t text[2] = {utf8_ ? static_cast<wchar_t>(u) : ascii_glyph(u), 0};
-                setcchar(&line[col], text, looks_[c.attr].attrs, looks_[c.attr].pair, nullptr);
+            const Cell* want = &wanted_.cells[static_cast<std::size_t>(row * Screen::cols)];
+            const Cell* have = &shown_.cells[static_cast<std::size_t>(row * Screen::cols)];
+            for (int col = 0; col < Screen::cols;) {
+                if (shown_valid_ && want[col] == have[col]) {
+                    ++col;
+                    continue;
+                }
+                const int start = col;
+                while (col < Screen::cols && !(shown_valid_ && want[col] == have[col])) ++col;
+                std::array<cchar_t, Screen::cols> run{};
+                for (int i = start; i < col; ++i) {
+                    const Cell& c = want[i];
+                    char32_t u = cp437_to_unicode(c.ch);
+                    wchar_t text[2] = {utf8_ ? static_cast<wchar_t>(u) : ascii_glyph(u), 0};
+                    setcchar(&run[static_cast<std::size_t>(i - start)], text, looks_[c.attr].attrs, looks_[c.attr].pair,
+                             nullptr);
+                }
+                mvadd_wchnstr(row, start, run.data(), col - start);
+                changed = true;
             }
-            mvadd_wchnstr(row, 0, line.data(), Screen::cols);
-            changed = true;
         }
         bool cursor_moved = !shown_valid_ || wanted_.cursor_row != shown_.cursor_row ||
                             wanted_.cursor_col != shown_.cursor_col ||
@@ -469,9 +440,19 @@ private:
     SCREEN* screen_;
     bool utf8_;
     bool suspended_ = false;
+    bool had_terminal_ = false;        // this program's group had the terminal when it was handed over
+    struct sigaction old_tstp_ {};     // the Ctrl-Z handler while a child runs
     std::array<Look, 256> looks_{};
+    KeyDecoder decoder_;
+    bool alternate_screen_;
     std::deque<KeyWord> keys_;
     std::chrono::steady_clock::time_point last_read_{};
+    // The clock as the asks see it (read_clock_if_due), and the second of the day it was in.
+    int asks_left_ = 0;
+    std::uint32_t ticks_ = 0;
+    std::chrono::steady_clock::time_point now_{};
+    std::time_t day_second_at_ = -1;
+    std::uint64_t day_second_ = 0;
     Screen wanted_{};  // what the program presented last
     Screen shown_{};   // what the terminal shows, when shown_valid_
     bool shown_valid_ = false;
@@ -523,6 +504,9 @@ std::unique_ptr<Console> open_terminal_console(std::string& error) {
     g_end_signal = 0;
     g_resized = 0;
     install_signals();  // before ncurses, so that it leaves these signals to us
+    // The size comes from the terminal itself: LINES and COLUMNS exported by a shell go stale.
+    use_env(FALSE);
+    use_tioctl(TRUE);
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (!screen) {
         restore_signals();
@@ -553,6 +537,31 @@ bool terminal_can_serve(const char* term, std::string& error) {
     del_curterm(cur_term);
     if (!addressable) error = std::string("the terminal \"") + term + "\" (TERM) cannot move the cursor";
     return addressable;
+}
+
+// The terminal's own clear (home and erase), put out directly: after endwin() curses writes nothing.
+void clear_real_terminal() {
+    const char* clear = tigetstr("clear");
+    if (clear != nullptr && clear != reinterpret_cast<const char*>(-1)) putp(clear);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<KeyBinding> terminal_key_bindings() {
+    std::vector<KeyBinding> bindings;
+    for (const std::string& name : key_capability_names()) {
+        const char* seq = tigetstr(name.c_str());
+        if (seq == nullptr || seq == reinterpret_cast<const char*>(-1) || *seq == '\0') continue;
+        if (auto key = pc_key_for_capability(name)) bindings.push_back(KeyBinding{seq, *key});
+    }
+    return bindings;
+}
+
+bool has_alternate_screen() {
+    const char* smcup = tigetstr("smcup");
+    return smcup != nullptr && smcup != reinterpret_cast<const char*>(-1) && *smcup != '\0';
 }
 
 }  // namespace

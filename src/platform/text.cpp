@@ -1,3 +1,4 @@
+#include <array>
 #include "platform/text.h"
 
 #include <cstring>
@@ -33,3 +34,12 @@ char* strrtrim(char* s) {
 }
 
 char* strtrim(char* s) { return strltrim(strrtrim(s)); }
+
+const unsigned char* ascii_upper_fold() {
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int b = 0; b < 256; ++b) t[b] = static_cast<unsigned char>(ascii_upper(static_cast<char>(b)));
+        return t;
+    }();
+    return table.data();
+}

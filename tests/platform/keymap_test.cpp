@@ -1,9 +1,6 @@
 // Terminal keys to PC key words, checked as tables; a failure names the input.
 #include <gtest/gtest.h>
 
-#define NCURSES_NOMACROS
-#include <curses.h>
-
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -66,54 +63,38 @@ TEST(Keymap, AltLetters) {
         EXPECT_EQ(hex(pc_key_for_alt(c.byte)), hex(c.want)) << "Esc then byte 0x" << std::hex << int{c.byte};
 }
 
-struct CursesCase {
-    const char* what;
-    int code;
+struct CapabilityCase {
     const char* name;
     std::optional<KeyWord> want;
 };
 
-TEST(Keymap, CursesKeys) {
-    const CursesCase cases[] = {
-        {"F1", KEY_F(1), "KEY_F(1)", 0x3B00},
-        {"F2", KEY_F(2), "KEY_F(2)", 0x3C00},
-        {"F9", KEY_F(9), "KEY_F(9)", 0x4300},
-        {"F10", KEY_F(10), "KEY_F(10)", 0x4400},
-        {"F11", KEY_F(11), "KEY_F(11)", 0x8500},
-        {"F12", KEY_F(12), "KEY_F(12)", 0x8600},
-        {"Shift-F1", KEY_F(13), "KEY_F(13)", 0x5400},
-        {"Shift-F10", KEY_F(22), "KEY_F(22)", 0x5D00},
-        {"Ctrl-F1", KEY_F(25), "KEY_F(25)", 0x5E00},
-        {"Alt-F10", KEY_F(58), "KEY_F(58)", 0x7100},
-        {"Home", KEY_HOME, "KEY_HOME", 0x4700},
-        {"Up", KEY_UP, "KEY_UP", 0x4800},
-        {"PgUp", KEY_PPAGE, "KEY_PPAGE", 0x4900},
-        {"Left", KEY_LEFT, "KEY_LEFT", 0x4B00},
-        {"Right", KEY_RIGHT, "KEY_RIGHT", 0x4D00},
-        {"End", KEY_END, "KEY_END", 0x4F00},
-        {"Down", KEY_DOWN, "KEY_DOWN", 0x5000},
-        {"PgDn", KEY_NPAGE, "KEY_NPAGE", 0x5100},
-        {"Ins", KEY_IC, "KEY_IC", 0x5200},
-        {"Del", KEY_DC, "KEY_DC", 0x5300},
-        {"keypad 7", KEY_A1, "KEY_A1", 0x4700},
-        {"keypad 9", KEY_A3, "KEY_A3", 0x4900},
-        {"keypad 1", KEY_C1, "KEY_C1", 0x4F00},
-        {"keypad 3", KEY_C3, "KEY_C3", 0x5100},
-        {"keypad 5", KEY_B2, "KEY_B2", std::nullopt},
-        {"keypad Enter", KEY_ENTER, "KEY_ENTER", 0x1C0D},
-        {"Backspace", KEY_BACKSPACE, "KEY_BACKSPACE", 0x0E08},
-        {"Shift-Tab", KEY_BTAB, "KEY_BTAB", 0x0F00},
-        // extended keys come by name; their codes differ from terminal to terminal
-        {"Ctrl-PgDn", KEY_MAX + 40, "kNXT5", 0x7600},
-        {"Ctrl-PgUp", KEY_MAX + 41, "kPRV5", 0x8400},
-        {"keypad +", KEY_MAX + 42, "kpADD", 0x4E2B},
-        {"keypad -", KEY_MAX + 43, "kpSUB", 0x4A2D},
-        {"Ctrl-Home", KEY_MAX + 44, "kHOM5", 0x7700},
-        {"unknown extended key", KEY_MAX + 45, "kUP3", std::nullopt},
-        {"mouse", KEY_MOUSE, "KEY_MOUSE", std::nullopt},
+TEST(Keymap, TerminalDescriptionKeys) {
+    const CapabilityCase cases[] = {
+        {"kf1", keys::F1}, {"kf2", keys::F2}, {"kf9", keys::F9}, {"kf10", keys::F10},
+        {"kf11", keys::F11}, {"kf12", keys::F12},
+        // terminfo's groups of twelve: Shift, Ctrl, Ctrl-Shift (no PC word), Alt
+        {"kf13", keys::ShiftF1}, {"kf22", 0x5D00}, {"kf23", keys::ShiftF11}, {"kf25", keys::CtrlF1},
+        {"kf37", std::nullopt}, {"kf49", keys::AltF1}, {"kf58", 0x7100}, {"kf60", 0x8C00},
+        {"kf0", std::nullopt}, {"kf61", std::nullopt}, {"kf1x", std::nullopt},
+        {"khome", keys::Home}, {"kcuu1", keys::Up}, {"kpp", keys::PgUp}, {"kcub1", keys::Left},
+        {"kcuf1", keys::Right}, {"kend", keys::End}, {"kcud1", keys::Down}, {"knp", keys::PgDn},
+        {"kich1", keys::Ins}, {"kdch1", keys::Del}, {"kent", keys::Enter}, {"kbs", keys::Backspace},
+        {"kcbt", keys::ShiftTab},
+        // Shift with a cursor key is the plain key, as on the PC
+        {"kri", keys::Up}, {"kind", keys::Down}, {"kPRV", keys::PgUp}, {"kNXT", keys::PgDn},
+        {"kHOM", keys::Home}, {"kEND", keys::End},
+        {"kNXT5", keys::CtrlPgDn}, {"kPRV5", keys::CtrlPgUp}, {"kHOM5", keys::CtrlHome},
+        // the keypad's corners carry the digit, as with NumLock on
+        {"ka1", keys::Pad7}, {"ka3", keys::Pad9}, {"kb2", keys::Pad5}, {"kc1", keys::Pad1}, {"kc3", keys::Pad3},
+        {"kpADD", keys::GreyPlus}, {"kpSUB", keys::GreyMinus},
+        {"kUP3", std::nullopt}, {"kmous", std::nullopt},
     };
-    for (const CursesCase& c : cases)
-        EXPECT_EQ(hex(pc_key_for_curses(c.code, c.name)), hex(c.want)) << c.what << " (" << c.name << ")";
+    for (const CapabilityCase& c : cases) EXPECT_EQ(hex(pc_key_for_capability(c.name)), hex(c.want)) << c.name;
+}
+
+TEST(Keymap, EveryListedCapabilityHasAKey) {
+    for (const std::string& name : key_capability_names())
+        EXPECT_TRUE(pc_key_for_capability(name)) << name;
 }
 
 TEST(Keymap, KeyForCharIsWhatATerminalGives) {

@@ -168,18 +168,27 @@ TEST_F(KitTest, TemplateInput) {
         {f7, "mARY aNN sMITH", "Mary Ann Smith"},
         {f7, "\b\bab\bc", "Ac"},  // Backspace never goes before the first character
         {f7, "", ""},
+        {" ' Find : ' PPPPP", "a_B:/", "a_B:/"},        // P: any printable character
+        {" ' Find : ' PPP", "\x01~ \x7f\xe9xyz", "~ x"},  // control bytes and past the ASCII range refused
     };
     for (const auto& tc : cases) {
         videoinit();
         wopen(18, 0, 20, 79, BORDER_DOUBLE, 0x1F, 0x1E);
         for (char c : tc.typed) con.key(ch(c));
-        con.key(0x4800);  // a key without a character is ignored
+        con.key(keys::Up);  // a key without a character is ignored
         con.key(keys::Enter);
         char buf[100];
         std::memset(buf, 'z', sizeof buf);
         ASSERT_EQ(winputsf(buf, tc.fmt.c_str()), 0) << tc.fmt;
         EXPECT_EQ(std::string(buf), tc.want) << tc.fmt << " typed " << tc.typed;
     }
+    // Keypad digits carry their digit, as with NumLock on; a key no PC key matches types nothing.
+    videoinit();
+    wopen(18, 0, 20, 79, BORDER_DOUBLE, 0x1F, 0x1E);
+    con.keys({keys::Pad2, keys::Pad5, keys::None, keys::Pad0, keys::GreySlash, keys::Pad1, keys::Enter});
+    char keypad[100];
+    ASSERT_EQ(winputsf(keypad, f3.c_str()), 0);
+    EXPECT_EQ(std::string(keypad), "250/1");
     videoinit();
     wopen(18, 0, 20, 79, BORDER_DOUBLE, 0x1F, 0x1E);
     con.keys({ch('1'), ch('2'), keys::Esc});
@@ -266,11 +275,10 @@ TEST_F(KitTest, PrinterJobsTurnLineEndsIntoCrLf) {
     wputs("ab\ncd");
     prn_begin();
     prnputs("x\ny");
-    prnputc('\n');
     prnscreen(1, 1, 2, 3);
     EXPECT_TRUE(prn_end());
     ASSERT_EQ(con.jobs.size(), 1u);
-    EXPECT_EQ(con.jobs[0], "x\r\ny\nab \r\ncd \r\n");
+    EXPECT_EQ(con.jobs[0], "x\r\nyab \r\ncd \r\n");
     con.printer_fails = true;
     prn_begin();
     prnputs("z");

@@ -1,0 +1,76 @@
+// Files opened by DOS name: a binary stream and a DOS text-mode stream.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/text_finder.h"
+
+class BinaryStream {
+public:
+    static std::unique_ptr<BinaryStream> open(std::string_view dos_name);  // null on failure
+    ~BinaryStream();
+    BinaryStream(const BinaryStream&) = delete;
+    BinaryStream& operator=(const BinaryStream&) = delete;
+    bool seek(std::uint64_t offset);                 // from the start of the file
+    // Bytes read (short at the end). Reads that each begin where the last one ended (a scan of
+    // the index, page after page) are served from large reads ahead; any other read goes to the
+    // file itself and drops what was read ahead, so a page read out of sequence is always fresh.
+    std::size_t read(void* buf, std::size_t count);
+    std::uint64_t size() const;                      // size of the open file
+private:
+    explicit BinaryStream(int fd) : fd_(fd) {}
+    std::size_t read_file(unsigned char* out, std::size_t count, std::uint64_t at);
+    int fd_;
+    std::uint64_t pos_ = 0;
+    std::uint64_t next_ = ~std::uint64_t{0};  // where the last read ended
+    int in_sequence_ = 0;                     // reads in a row that began where the last ended
+    std::vector<unsigned char> ahead_;        // read ahead, from file offset ahead_at_
+    std::uint64_t ahead_at_ = 0;
+    std::size_t ahead_len_ = 0;
+};
+
+// A DOS text stream: a CR right before an LF is dropped, a Ctrl-Z byte ends the file.
+// Positions are byte offsets as stored. Buffered, so a whole-file scan runs at disk speed.
+class TextStream {
+public:
+    static std::unique_ptr<TextStream> open(std::string_view dos_name);  // null on failure
+    ~TextStream();
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+    bool seek(std::uint64_t offset);
+    // fgets: reads characters up to and including a newline, at most n - 1 of them, and adds
+    // a NUL. Returns buf, or nullptr when no character could be read.
+    char* gets(char* buf, int n);
+    // Passes over whole lines that cannot hold the finder's text, without reading them: reading
+    // goes on at the start of the line in which the buffered bytes first hold the text (or at
+    // the read position itself, when that is in the line), else after the last line end
+    // buffered, else where it stood. Since a line ends at its LF and gets() never carries a piece
+    // over an LF, every piece gets() would have returned from the lines passed over is one that
+    // does not hold the text (nothing after a Ctrl-Z is looked at). A text that could hold a line
+    // end passes over nothing.
+    void skip_lines_without(const TextFinder& finder);
+    // The file offset of the next byte to be read.
+    std::uint64_t tell() const { return buf_offset_ - (end_ - begin_); }
+    std::uint64_t size() const;
+    // The bytes skip_lines_without has looked through so far (for tests and the benchmark: the
+    // work must grow with the bytes read, also where lines have no ends).
+    std::uint64_t looked_through() const { return looked_through_; }
+private:
+    explicit TextStream(int fd);
+    int fill();  // next raw byte, or -1 at the end; refills the buffer
+    int fd_;
+    std::vector<unsigned char> buf_;
+    std::size_t begin_ = 0, end_ = 0;   // unread bytes in buf_
+    std::uint64_t buf_offset_ = 0;      // file offset of buf_[end_]
+    bool ended_ = false;                // Ctrl-Z seen
+    // What the last look through the buffer found, so that the next one, a piece further on in
+    // a long line, does not look through the same bytes again: for finder `seen_finder_` (0:
+    // none) the text begins nowhere in [seen_from_, seen_stop_) and no Ctrl-Z stands there, and
+    // reading went on after the last LF before seen_stop_. Dropped when the buffer changes.
+    std::uint64_t seen_finder_ = 0;
+    std::size_t seen_from_ = 0, seen_stop_ = 0;
+    std::uint64_t looked_through_ = 0;
+};
