@@ -10,7 +10,7 @@
 namespace {
 
 const char* const usage_line =
-    "usage: marlet-mkindex [--private FILE] [--points FILE] [--added FILE] [--force] NODELIST OUTDIR\n";
+    "usage: marlet-mkindex [--private FILE] [--points FILE] [--added FILE] [--force] [--strict] NODELIST OUTDIR\n";
 
 const char* const help_text =
     "\n"
@@ -40,11 +40,20 @@ const char* const help_text =
     "characters of system name, 40 of place, 36 of sysop name, 40 of phone; ';' starts a\n"
     "comment. Underscores stand for blanks, as in the nodelist.\n"
     "\n"
-    "Malformed lines are skipped and counted. A nodelist past 16 MiB cannot be indexed.\n"
+    "NODELIST, --private and --points may also be archives holding the list (ZIP, LHA/LZH,\n"
+    "RAR, 7z; ARC, ARJ and imploded ZIP through nomarch, arj, unzip, 7z or unar on PATH),\n"
+    "told by their first bytes. The member is the only file, or the one named NODELIST.nnn,\n"
+    "NODEDIFF.nnn, Z?DAILY.nnn or like the archive; its nnn comes from its own name or the\n"
+    "list's header. A list whose header states another CRC than it has is warned about.\n"
+    "\n"
+    "Malformed lines are skipped and counted. A nodelist past 16 MiB cannot be indexed;\n"
+    "private and point lists past 256 MiB, added nodes past 16 MiB and lists whose lines end\n"
+    "in CR alone are refused too. A failure or a kill leaves the old set as it was.\n"
     "Files in OUTDIR that an earlier run did not write are left alone unless --force is\n"
     "given; another NODELIST.nnn there must be removed first.\n"
     "\n"
     "  --force     overwrite files of the set that this program did not write\n"
+    "  --strict    refuse a list whose CRC is not the one its header states\n"
     "  --help      show this text\n"
     "  --version   show the version\n";
 
@@ -93,6 +102,10 @@ int main(int argc, char** argv) {
             }
             if (arg == "--force") {
                 opt.force = true;
+                continue;
+            }
+            if (arg == "--strict") {
+                opt.strict = true;
                 continue;
             }
             std::string* target = nullptr;

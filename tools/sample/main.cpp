@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/replace_file.h"
 #include "writers/qm_files.h"
 #include "writers/sample_nodelist.h"
 
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    if (!qmfiles::write_file(out, text, error)) {
+    // Through a temporary: a full disk or a kill leaves an existing OUTFILE as it was.
+    if (!tools::replace_file(out, text, error)) {
         std::fprintf(stderr, "marlet-sample: %s\n", error.c_str());
         return 1;
     }

@@ -2,7 +2,11 @@
 // exactly as stored (CR LF and all), since the program seeks to them in its text streams.
 #include "qm_files.h"
 
-#include <sys/stat.h>
+#include "lib/archive_input.h"
+#include "lib/bounded_input.h"
+#include "lib/list_header.h"
+#include "lib/set_writer.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,25 +18,15 @@
 #include <map>
 #include <sstream>
 
+#include "tables/colour_set.h"
+
 namespace qmfiles {
 
 namespace fs = std::filesystem;
 
-const ColourSet default_colours = {
-    0x07,  // 0  unused
-    0x30,  // 1  bar, list heading, version and banner: black on cyan
-    0x1E,  // 2  menu text: yellow on blue
-    0x07,  // 3  unused
-    0x1A,  // 4  clock: light green on blue
-    0x07,  // 5  unused
-    0x07,  // 6  unused
-    0x17,  // 7  list and status text: grey on blue
-    0x1B,  // 8  list and menu borders: light cyan on blue
-    0x3F,  // 9  pop-up borders, prompt line, help title: white on cyan
-    0x30,  // 10 pop-up inside: black on cyan
-    0x07,  // 11 unused
-    0x4F,  // 12 pause prompt, help footers, results title: white on red
-};
+// The program's own default, so that a set written here and a short QM.SYS look alike.
+const ColourSet default_colours = mrl::DEFAULT_COLOURS;
+static_assert(COLOURS == static_cast<std::size_t>(mrl::COLOURS));
 
 const std::array<const char*, 11> added_bauds = {"30",   "110",   "300",   "1200",  "1275",  "2400",
                                                  "9600", "19200", "38400", "56800", "115200"};
@@ -141,83 +135,27 @@ void note_skipped(ParsedList& list, std::size_t line) {
     if (list.skipped++ == 0) list.first_skipped_line = line;
 }
 
-std::uint64_t fnv1a(std::string_view s) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
-bool read_whole(const std::string& path, std::string& out, std::string& error) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = "cannot read " + path + ": Is a directory";
-        return false;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    out.clear();
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool bad = std::ferror(f);
-    int err = errno;
-    std::fclose(f);
-    if (bad) {
-        error = "cannot read " + path + ": " + std::strerror(err);
-        return false;
-    }
-    return true;
-}
-
-// atol on a name's extension: the value of its leading digits after an optional sign.
-long extension_number(std::string_view name) {
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return 0;
-    std::string ext(name.substr(dot + 1));
-    return std::atol(ext.c_str());
-}
-
-bool is_nodelist_name(std::string_view name) {
-    std::size_t dot = name.rfind('.');
-    return dot != std::string_view::npos && same_nocase(name.substr(0, dot), "NODELIST");
-}
-
-constexpr const char* MANIFEST = ".marlet-mkindex";
-
-struct Owned {
-    std::uint64_t hash = 0;
-    std::uint64_t size = 0;
+// The limit of each input and what it is the limit of, for the message that refuses it.
+struct InputLimit {
+    std::uint64_t bytes;
+    const char* size;
+    const char* what;
 };
+constexpr InputLimit nodelist_limit{RAW_LIMIT, "16 MiB", "an index entry can point into"};
+constexpr InputLimit private_limit{PRIVATE_LIMIT, "256 MiB", "a private net list may hold"};
+constexpr InputLimit point_limit{POINT_LIMIT, "256 MiB", "a point list may hold"};
+constexpr InputLimit added_limit{ADDED_TEXT_LIMIT, "16 MiB", "an added-nodes file may hold"};
 
-std::map<std::string, Owned> read_manifest(const std::string& dir) {
-    std::map<std::string, Owned> owned;
-    std::ifstream in(dir + "/" + MANIFEST);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string hash, name;
-        std::uint64_t size = 0;
-        if (fields >> hash >> size >> name) owned[name] = {std::strtoull(hash.c_str(), nullptr, 16), size};
-    }
-    return owned;
+std::string past_limit(const std::string& name, const std::string& how, const InputLimit& limit) {
+    return name + " " + how + ", past the " + limit.size + " (" + std::to_string(limit.bytes) + " bytes) " + limit.what +
+           "; nothing written";
 }
 
-// True when `path` holds exactly what an earlier run recorded for it.
-bool unchanged_since_written(const std::string& path, const Owned& rec) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != rec.size) return false;
-    std::string bytes, ignored;
-    return read_whole(path, bytes, ignored) && fnv1a(bytes) == rec.hash;
-}
-
-std::string join_path(const std::string& dir, const std::string& name) {
-    return (!dir.empty() && dir.back() == '/') ? dir + name : dir + "/" + name;
+// A list with CRs but not one LF: every line would run into the next for marlet, which reads
+// lines ending in LF or CR LF.
+bool lines_end_in_cr_alone(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1A'));
+    return bytes.find('\n') == std::string_view::npos && bytes.find('\r') != std::string_view::npos;
 }
 
 }  // namespace
@@ -341,7 +279,7 @@ std::uint16_t first_zone(std::string_view bytes) {
     return found ? zone : 1;
 }
 
-ParsedList parse_nodelist(std::string_view bytes, std::uint32_t ref_base, std::uint16_t start_zone) {
+ParsedList parse_nodelist(std::string_view bytes, std::uint32_t ref_base, std::uint16_t start_zone, bool names) {
     ParsedList list;
     Address at{start_zone, 0, 0, 0};
     bool boss = false;  // after a Boss line every entry is a point of that node
@@ -385,7 +323,7 @@ ParsedList parse_nodelist(std::string_view bytes, std::uint32_t ref_base, std::u
             if (kw->type == TYPE_NODE) e.type = TYPE_POINT;
         }
         e.node_ref = ref_base + static_cast<std::uint32_t>(start + fields[0].size() + 1 + fields[1].size() + 1);
-        e.name = stored_sysop_name(fields[4]);
+        if (names) e.name = stored_sysop_name(fields[4]);
         list.entries.push_back(std::move(e));
     });
     return list;
@@ -457,17 +395,32 @@ bool write_set(const std::string& out_dir, std::string_view nodelist, const SetE
         error = "no output directory given";
         return false;
     }
-    if (nodelist.size() > RAW_LIMIT) {
-        error = "the nodelist is " + std::to_string(nodelist.size()) +
-                " bytes, past the 16 MiB (16777216 bytes) an index entry can point into; nothing written";
-        return false;
+    const auto& names = extras.names;
+    struct Given {
+        std::optional<std::string_view> bytes;
+        const std::string& name;
+        const InputLimit& limit;
+    };
+    const Given given[] = {
+        {nodelist, names.nodelist, nodelist_limit},
+        {extras.private_list, names.private_list, private_limit},
+        {extras.point_list, names.point_list, point_limit},
+        {extras.added, names.added, added_limit},
+    };
+    for (const auto& g : given) {
+        if (!g.bytes) continue;
+        if (g.bytes->size() > g.limit.bytes) {
+            error = past_limit(g.name, "is " + std::to_string(g.bytes->size()) + " bytes", g.limit);
+            return false;
+        }
+        if (lines_end_in_cr_alone(*g.bytes)) {
+            error = g.name + ": its lines end in CR alone, with no LF, and marlet reads lines that end in LF or CR LF; "
+                             "convert it (tr '\\r' '\\n') and run again; nothing written";
+            return false;
+        }
     }
     if (extras.nodelist_number < 1 || extras.nodelist_number > 999) {
         error = "the nodelist number must be from 1 to 999";
-        return false;
-    }
-    if (extras.private_list && extras.private_list->size() > POINT_BASE - PRIVATE_BASE) {
-        error = "the private net list is past 256 MiB; nothing written";
         return false;
     }
 
@@ -481,7 +434,6 @@ bool write_set(const std::string& out_dir, std::string_view nodelist, const SetE
         summary.skipped += list.skipped;
         for (auto& e : list.entries) entries.push_back(std::move(e));
     };
-    const auto& names = extras.names;
     take(parse_nodelist(nodelist, 0, zone), names.nodelist, summary.raw_nodes);
     if (extras.private_list)
         take(parse_nodelist(*extras.private_list, PRIVATE_BASE, zone), names.private_list, summary.private_nodes);
@@ -523,113 +475,76 @@ bool write_set(const std::string& out_dir, std::string_view nodelist, const SetE
     if (extras.added) files.emplace_back("NODELIST.QMA", added_file_bytes(added));
     files.emplace_back("QM.SYS", qm_sys_bytes(cfg));
 
-    // What is there already: files of an earlier run may go, anything else stays unless forced.
-    auto owned = read_manifest(out_dir);
-    auto ours = [&](const std::string& name) {
-        auto it = owned.find(name);
-        return it != owned.end() && unchanged_since_written(join_path(out_dir, name), it->second);
-    };
-    auto is_target = [&](const std::string& name) {
-        return std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == name; });
-    };
-    std::vector<std::string> stale;
-    std::error_code ec;
-    if (fs::exists(out_dir, ec) && !fs::is_directory(out_dir, ec)) {
-        error = out_dir + " is not a directory";
-        return false;
+    tools::SetRequest request;
+    request.dir = out_dir;
+    for (auto& [name, bytes] : files) {
+        if (force) request.may_replace.push_back(name);
+        request.files.push_back({name, std::move(bytes)});
     }
-    if (fs::is_directory(out_dir, ec)) {
-        for (const auto& f : files) {
-            std::string path = join_path(out_dir, f.first);
-            if (!force && fs::exists(fs::symlink_status(path, ec)) && !ours(f.first)) {
-                error = path + " exists and was not written by marlet-mkindex; nothing written (--force overwrites it)";
-                return false;
-            }
-        }
-        // Another NODELIST.nnn beside ours could be taken by marlet in place of the one indexed.
-        for (const auto& d : fs::directory_iterator(out_dir, ec)) {
-            std::string name = d.path().filename().string();
-            if (name[0] == '.' || !d.is_regular_file(ec) || !is_nodelist_name(name) || extension_number(name) == 0 ||
-                is_target(name))
-                continue;
-            if (!ours(name)) {
-                error = join_path(out_dir, name) + " is another nodelist that marlet could take in place of " + nnn +
-                        "; remove it or choose another directory; nothing written";
-                return false;
-            }
-            stale.push_back(name);
-        }
-        for (const auto& [name, rec] : owned)
-            if (!is_target(name) && std::find(stale.begin(), stale.end(), name) == stale.end() && ours(name))
-                stale.push_back(name);
-    }
-
-    if (!fs::create_directories(out_dir, ec) && ec) {
-        error = "cannot create " + out_dir + ": " + ec.message();
-        return false;
-    }
-    // Each file goes to a hidden temporary first, so a failure leaves the old set as it was.
-    std::vector<std::string> temps;
-    auto drop_temps = [&] {
-        for (const auto& t : temps) ::unlink(t.c_str());
-    };
-    for (const auto& f : files) {
-        std::string temp = join_path(out_dir, "." + f.first + ".tmp");
-        if (!write_file(temp, f.second, error)) {
-            ::unlink(temp.c_str());
-            drop_temps();
-            return false;
-        }
-        temps.push_back(temp);
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::string path = join_path(out_dir, files[i].first);
-        if (::rename(temps[i].c_str(), path.c_str()) != 0) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            drop_temps();
-            return false;
-        }
-        summary.written.push_back(files[i].first);
-    }
-    for (const auto& name : stale)
-        if (::unlink(join_path(out_dir, name).c_str()) == 0) summary.removed.push_back(name);
-
-    std::string manifest = "# files written by marlet-mkindex: fnv-1a hash, size, name\n";
-    for (const auto& f : files) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%016llx %llu ", static_cast<unsigned long long>(fnv1a(f.second)),
-                      static_cast<unsigned long long>(f.second.size()));
-        manifest += line + f.first + "\n";
-    }
-    if (!write_file(join_path(out_dir, MANIFEST), manifest, error)) return false;
-    return true;
+    request.refusal_hint = " (--force overwrites it)";
+    request.lock_held = extras.lock_held;
+    tools::SetResult result = tools::write_set_files(request);
+    summary.written = result.written;
+    summary.removed = result.removed;
+    for (auto& n : result.notes) summary.warnings.push_back(std::move(n));
+    if (!result.ok) error = result.error;
+    return result.ok;
 }
 
 bool build_set(const SetOptions& options, SetSummary& summary, std::string& error) {
     summary = {};
-    struct stat st;
-    if (::stat(options.nodelist_file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uint64_t>(st.st_size) > RAW_LIMIT) {
-        error = options.nodelist_file + " is " + std::to_string(st.st_size) +
-                " bytes, past the 16 MiB (16777216 bytes) an index entry can point into; nothing written";
-        return false;
-    }
-    std::string nodelist;
-    if (!read_whole(options.nodelist_file, nodelist, error)) return false;
-    SetExtras extras;
-    extras.nodelist_number = nodelist_number_for(options.nodelist_file);
-    auto optional_input = [&](const std::string& file, std::optional<std::string>& into) {
-        if (file.empty()) return true;
-        std::string bytes;
-        if (!read_whole(file, bytes, error)) return false;
-        into = std::move(bytes);
+    // Each input is read only up to its limit, so a pipe or a huge sparse file is refused
+    // without filling the memory.
+    auto read = [&](const std::string& file, const InputLimit& limit, std::string& into) {
+        tools::Input in = tools::read_input(file, limit.bytes);
+        if (in.status == tools::InputStatus::too_big) error = past_limit(file, in.what, limit);
+        if (in.status == tools::InputStatus::failed) error = in.what;
+        into = std::move(in.bytes);
+        return in.status == tools::InputStatus::ok;
+    };
+    // Lists may come archived, as they are distributed, and carry their CRC in their header.
+    std::vector<std::string> crc_warnings;
+    auto read_list = [&](const std::string& file, const InputLimit& limit, tools::ListInput& in) {
+        bool too_big = false;
+        if (!tools::read_list_input(file, limit.bytes, in, too_big, error)) {
+            if (too_big) error = past_limit(file, error, limit);
+            return false;
+        }
+        if (std::string problem = tools::crc_mismatch(tools::input_name(in), in.bytes); !problem.empty()) {
+            if (options.strict) {
+                error = problem + "; refused (--strict), nothing written";
+                return false;
+            }
+            crc_warnings.push_back(problem);
+        }
         return true;
     };
-    if (!optional_input(options.private_file, extras.private_list) ||
-        !optional_input(options.points_file, extras.point_list) || !optional_input(options.added_file, extras.added))
-        return false;
+    SetExtras extras;
     extras.names = {options.nodelist_file, options.private_file, options.points_file, options.added_file};
-    return write_set(options.out_dir, nodelist, extras, options.force, summary, error);
+    tools::ListInput list;
+    if (!read_list(options.nodelist_file, nodelist_limit, list)) return false;
+    extras.nodelist_number = tools::list_number(list);
+    extras.names.nodelist = tools::input_name(list);
+    auto optional_list = [&](const std::string& file, const InputLimit& limit, std::optional<std::string>& into,
+                             std::string& name) {
+        if (file.empty()) return true;
+        tools::ListInput in;
+        if (!read_list(file, limit, in)) return false;
+        name = tools::input_name(in);
+        into = std::move(in.bytes);
+        return true;
+    };
+    if (!optional_list(options.private_file, private_limit, extras.private_list, extras.names.private_list) ||
+        !optional_list(options.points_file, point_limit, extras.point_list, extras.names.point_list))
+        return false;
+    if (!options.added_file.empty()) {
+        std::string bytes;
+        if (!read(options.added_file, added_limit, bytes)) return false;
+        extras.added = std::move(bytes);
+    }
+    bool ok = write_set(options.out_dir, list.bytes, extras, options.force, summary, error);
+    summary.warnings.insert(summary.warnings.begin(), crc_warnings.begin(), crc_warnings.end());
+    return ok;
 }
 
 bool write_set_from_text(const std::string& dir, std::string_view nodelist, const SetExtras& extras,

@@ -26,8 +26,7 @@ constexpr std::size_t NODELIST_PATH_AT = 6047;  // NUL-terminated directory, end
 constexpr std::size_t NODELIST_PATH_FITS = 67;  // longest path whose full file names fit 80 bytes
 
 using ColourSet = std::array<std::uint8_t, COLOURS>;
-// Blue PC scheme: list and menus white/yellow on blue, bar and pop-ups on cyan, pause prompt
-// white on red. Element 0, 3, 5, 6 and 11 show nothing and are plain grey on black.
+// The program's default colour set (the blue PC scheme).
 extern const ColourSet default_colours;
 
 struct QmSys {
@@ -57,6 +56,11 @@ constexpr std::uint32_t RAW_LIMIT = 0x01000000;
 constexpr std::uint32_t ADDED_BASE = 0x01000000;
 constexpr std::uint32_t PRIVATE_BASE = 0x10000000;
 constexpr std::uint32_t POINT_BASE = 0x20000000;
+// The longest inputs a set is made from: the nodelist as above, the private and point lists
+// within their node_ref ranges, the added-nodes text form within a sane size.
+constexpr std::uint32_t PRIVATE_LIMIT = POINT_BASE - PRIVATE_BASE;  // 256 MiB
+constexpr std::uint32_t POINT_LIMIT = 0x10000000;                   // 256 MiB
+constexpr std::uint32_t ADDED_TEXT_LIMIT = 0x01000000;              // 16 MiB
 
 // Node types as the type byte holds them.
 enum NodeType : std::uint8_t {
@@ -129,7 +133,8 @@ struct ParsedList {
     std::size_t skipped = 0;          // malformed lines
     std::size_t first_skipped_line = 0;  // 1-based; 0 when none
 };
-ParsedList parse_nodelist(std::string_view bytes, std::uint32_t ref_base, std::uint16_t start_zone);
+// Without `names` the entries' names are left empty (for readers that need only the addresses).
+ParsedList parse_nodelist(std::string_view bytes, std::uint32_t ref_base, std::uint16_t start_zone, bool names = true);
 // The number of the first Zone line, or 1 when there is none.
 std::uint16_t first_zone(std::string_view nodelist_bytes);
 
@@ -151,6 +156,7 @@ struct SetExtras {
     std::optional<std::string> nodelist_path;
     ColourSet colours = default_colours;
     std::uint8_t option_bits = OPTION_CLOCK;
+    bool lock_held = false;  // the caller holds the directory's lock already (SetRequest)
     // How the summary names the inputs (build_set uses their file names).
     struct Names {
         std::string nodelist = "nodelist", private_list = "private list", point_list = "point list",
@@ -184,7 +190,10 @@ struct SetOptions {
     std::string private_file, points_file, added_file;
     std::string out_dir;
     bool force = false;
+    bool strict = false;  // a list whose CRC is not the one its header states is refused, not warned about
 };
+// The nodelist and the private and point lists may be archives holding the list; each list's CRC
+// is checked where its header states one.
 bool build_set(const SetOptions& options, SetSummary& summary, std::string& error);
 
 // The nnn for an input file name: its extension when that is a number from 1 to 999, else 1.
