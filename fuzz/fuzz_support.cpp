@@ -1,15 +1,14 @@
 #include "fuzz_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <vector>
 
 #include "platform/kit.h"
+#include "support/program.h"
+#include "support/temp_dir.h"
 #include "tables/state.h"
 
 namespace fuzz {
@@ -17,15 +16,11 @@ namespace fuzz {
 namespace {
 
 std::string make_scratch() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/marlet-fuzz-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) {
-        std::perror("marlet fuzz: mkdtemp");
+    std::string dir = mrl::test::make_temp_dir("marlet-fuzz");
+    if (dir.empty()) {
+        std::perror("marlet fuzz: cannot make a scratch directory");
         std::abort();
     }
-    std::string dir = buf.data();
     static std::string for_atexit;
     for_atexit = dir;
     std::atexit([] {
@@ -63,20 +58,16 @@ void remove_file(std::string_view name) {
 ScriptedConsole& fresh_program() {
     scratch();
     set_console(nullptr);
-    mrl::reset_state();
     current = std::make_unique<ScriptedConsole>();
-    set_console(current.get());
-    videoinit();
-    kbinfo.idle_hook = nullptr;
+    mrl::test::fresh_program(*current);
     return *current;
 }
 
 void run_guarded(const std::function<void()>& body) {
-    try {
+    mrl::test::run_catching([&] {
         body();
-    } catch (const ScriptEnded&) {
-    } catch (const ProgramEnded&) {
-    }
+        return 0;
+    });
 }
 
 void check(bool ok, const char* what) {

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/hardening/demo_set.h"
+#include "fuzz_support.h"
 #include "browser/list_view.h"
 #include "browser/navigation.h"
-#include "fuzz_support.h"
 #include "loop/main_screen.h"
 #include "nodelist/index_page.h"
 #include "platform/kit.h"
@@ -18,6 +17,7 @@
 #include "search/found_buffer.h"
 #include "search/sysop_search.h"
 #include "startup/startup.h"
+#include "support/demo_set.h"
 #include "tables/state.h"
 #include "windows/index_entry_window.h"
 #include "windows/node_info.h"
@@ -32,7 +32,7 @@ void make_set() {
     if (made) return;
     made = true;
     std::string error;
-    fuzz::check(hardening::write_demo_set(fuzz::scratch(), 60, 11, error), "cannot write the demo set");
+    fuzz::check(test::write_demo_set(fuzz::scratch(), 60, 11, error), "cannot write the demo set");
     // The set's QM.SYS is found along the PATH.
     const char* path = std::getenv("PATH");
     ::setenv("PATH", (fuzz::scratch() + (path && *path ? ":" + std::string(path) : "")).c_str(), 1);
@@ -108,11 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::string text = search_text(ops, which == 2 ? "abcdefgHIJKLM ooo" : "0123456789/");
                     for (std::size_t i = 0; i < pause_keys; ++i) con.key(keys::Enter);
                     clear_found(found);
-                    display_mode = 2;
+                    display_mode = DISPLAY_SEARCHING;
                     found.last = which == 0 ? search_node(text.data(), found.refs.data(), found.pages.data(), 0, qm_colors)
                                : which == 1 ? search_net(text.data(), found.refs.data(), found.pages.data(), 0, qm_colors)
                                             : search_user(text.data(), found.refs.data(), found.pages.data(), 0, qm_colors);
-                    display_mode = 1;
+                    display_mode = DISPLAY_BROWSING;
                     kbflush();
                     fuzz::check(found.last >= -1 && found.last < FOUND_MAX, "found buffer out of range");
                     act_search_win();

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/hardening/demo_set.h"
+#include "platform/keys.h"
+#include "lib/list_header.h"
+#include "support/demo_set.h"
 #include "writers/qm_files.h"
 #include "writers/sample_nodelist.h"
 
@@ -77,6 +79,13 @@ void seeds_from_nodelist(const std::string& tag, const std::string& list) {
         std::string p = piece(list, list.size() * k / 3, 3000);
         if (!p.empty()) seed("node_text", tag + "-" + std::to_string(k), "\x07" + be32(0) + be32(60) + be32(400) + be32(0x10000000) + p);
     }
+    // the node card: a piece of the list with its comment lines, a node text whole from it
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::string p = piece(list, list.size() * k / 3, 4000);
+        if (!p.empty())
+            seed("node_card", tag + "-" + std::to_string(k),
+                 be32(static_cast<std::uint32_t>(p.find(',') + 1)) + be16(2) + be16(250) + be16(12) + be16(0) + '\0' + p);
+    }
     // records: single node texts
     int n = 0;
     for (const std::string& t : node_texts(piece(list, list.size() / 2, 6000), 8)) {
@@ -94,6 +103,45 @@ void seeds_from_nodelist(const std::string& tag, const std::string& list) {
         seed("text_search", tag + "-board", std::string("\x01\x03", 2) + "BBS" + scan);
         seed("text_search", tag + "-stop", std::string("\x06\x01", 2) + "1" + scan);
     }
+}
+
+
+// A nodediff seed: the old list's length (two bytes), the old list, then the diff.
+void seed_nodediff(const std::string& name, std::string_view old_list, std::string_view diff) {
+    std::string bytes;
+    bytes += static_cast<char>(old_list.size() >> 8 & 0xFF);
+    bytes += static_cast<char>(old_list.size() & 0xFF);
+    bytes.append(old_list).append(diff);
+    seed("nodediff", name, bytes);
+}
+
+// A small list and the diffs that lead from it to next week's list: one changing only the first
+// line, one that also deletes and adds a node, and ones refused for their CRC or their commands.
+void nodediff_seeds() {
+    std::string old_list = sample_nodelist(12, 7);
+    std::size_t first_end = old_list.find('\n') + 1;
+    std::string old_first = old_list.substr(0, first_end);
+    std::string body = old_list.substr(first_end);
+    if (!body.empty() && body.back() == '\x1A') body.pop_back();
+    std::size_t old_lines = 0;
+    for (char c : body) old_lines += c == '\n';
+    auto new_first = [](std::string_view rest) {
+        return ";A Sample Nodelist for Friday, January 3, 1997 -- Day number 003 : " +
+               tools::crc_text(tools::nodelist_crc("x\r\n" + std::string(rest))) + "\r\n";
+    };
+    seed_nodediff("header-only", old_list,
+                  old_first + "A1\r\n" + new_first(body) + "C" + std::to_string(old_lines) + "\r\n");
+    // The last old line deleted and a node added in its place.
+    std::size_t last_start = body.rfind('\n', body.size() - 2) + 1;
+    std::string added = ",999,New_Node,Somewhere,New_Sysop,1-555-555-0199,9600,CM,IBN\r\n";
+    std::string new_body = body.substr(0, last_start) + added;
+    seed_nodediff("delete-add", old_list,
+                  old_first + "A1\r\n" + new_first(new_body) + "C" + std::to_string(old_lines - 1) + "\r\nD1\r\nA1\r\n" + added);
+    seed_nodediff("wrong-crc", old_list,
+                  old_first + "A1\r\n;A Day number 003 : 00001\r\nC" + std::to_string(old_lines) + "\r\n");
+    seed_nodediff("past-end", old_list, old_first + "A1\r\n" + new_first(body) + "C99999\r\n");
+    seed_nodediff("no-command", old_list, old_first + "X3\r\n");
+    seed_nodediff("other-list", old_list, ";A Another list : 12345\r\nC1\r\n");
 }
 
 }  // namespace
@@ -132,7 +180,7 @@ int main(int argc, char** argv) {
         seed("index_pages", "none", "");
     }
     {
-        SetExtras x = mrl::hardening::demo_extras();
+        SetExtras x = mrl::test::demo_extras();
         std::vector<AddedNode> added;
         parse_added_text(*x.added, added);
         std::string qma = added_file_bytes(added);
@@ -153,7 +201,7 @@ int main(int argc, char** argv) {
     seeds_from_nodelist("crlf", crlf(sample));
 
     // --- template keys: the template number, then key words high byte first ---
-    auto keys = [](int t, std::initializer_list<unsigned> words) {
+    auto key_words = [](int t, std::initializer_list<unsigned> words) {
         std::string s(1, static_cast<char>(t));
         for (unsigned w : words) s += be16(w);
         return s;
@@ -161,16 +209,32 @@ int main(int argc, char** argv) {
     auto typed = [&](int t, const std::string& text) {
         std::string s(1, static_cast<char>(t));
         for (char c : text) s += be16(static_cast<unsigned char>(c));
-        return s + be16(0x1C0D);
+        return s + be16(keys::Enter);
     };
     seed("template", "node", typed(0, "250/12"));
     seed("template", "net", typed(1, "1234567890"));
     seed("template", "phone", typed(2, "1-555-(12) 3456789012"));
     seed("template", "board", typed(3, "oLD tOWN_board-x.y/z"));
     seed("template", "name", typed(4, "jOHN smith with a very long name indeed"));
-    seed("template", "backspace", keys(4, {0x0E08, 0x0E08, 0x1E61, 0x0E08, 0x0E08, 0x3062, 0x1C0D}));
-    seed("template", "esc", keys(3, {0x1E61, 0x011B}));
-    seed("template", "function-keys", keys(0, {0x3B00, 0x4800, 0x0231, 0x5300, 0x1C0D}));
+    seed("template", "backspace", key_words(4, {keys::Backspace, keys::Backspace, 0x1E61, keys::Backspace,
+                                                keys::Backspace, 0x3062, keys::Enter}));
+    seed("template", "esc", key_words(3, {0x1E61, keys::Esc}));
+    seed("template", "function-keys", key_words(0, {keys::F1, keys::Up, 0x0231, keys::Del, keys::Enter}));
+
+    // --- terminal bytes: a flags byte (0x80 repeated into a paste, 0x40 long parts, 1 not UTF-8), a
+    // seed for the parts, then the bytes ---
+    seed("key_decoder", "vt100-keypad", std::string("\x00\x05") + "\033Op\033Ox\033Ow\033On\033OM\033Ok\033Om");
+    seed("key_decoder", "shifted", std::string("\x00\x07") + "\033[1;2A\033[5;2~\033[1;2H\033[6;5~\033[1;2P");
+    seed("key_decoder", "unknown", std::string("\x00\x09") + "\033[99~\033[?1;2c\033[<0;10;5M\033[1;");
+    seed("key_decoder", "esc-alt", std::string("\x00\x0B") + "\033\033x\033[\033O\0331x\033");
+    seed("key_decoder", "linux", std::string("\x00\x0D") + "\033[[A\033[[E\033[25~\033[1~");
+    seed("key_decoder", "utf8", std::string("\x00\x0F") + "\xC3\xA9\xE2\x82\xAC\xC3");
+    seed("key_decoder", "latin1", std::string("\x01\x11") + "\xE9\xC4\x80\xFF");
+    seed("key_decoder", "esc-burst", std::string("\x80\x13") + "\033");
+    seed("key_decoder", "paste-burst", std::string("\xC0\x15") + "\033[Ax+\033");
+
+    // --- nodediffs ---
+    nodediff_seeds();
 
     // --- the text scans over the sample ---
     seed("text_search", "empty-text", std::string("\x00\x00", 2) + piece(sample, 0, 4000));

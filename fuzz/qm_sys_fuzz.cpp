@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "../tests/hardening/demo_set.h"
 #include "fuzz_support.h"
 #include "platform/kit.h"
 #include "startup/startup.h"
+#include "support/demo_set.h"
+#include "support/program.h"
 #include "tables/state.h"
 
 using namespace mrl;
@@ -22,7 +23,7 @@ void make_sets() {
     made = true;
     std::string error;
     for (const std::string& dir : {fuzz::scratch(), fuzz::scratch() + "/SET"})
-        fuzz::check(hardening::write_demo_set(dir, 60, 7, error), "cannot write the demo set");
+        fuzz::check(test::write_demo_set(dir, 60, 7, error), "cannot write the demo set");
     ::setenv("MARLET_DRIVE_C", fuzz::scratch().c_str(), 1);
     // QM.SYS is found in the current directory, which an empty nodelist_path names too. (Give
     // the corpus and inputs as absolute paths: libFuzzer reads them after this.)
@@ -38,18 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedConsole& con = fuzz::fresh_program();
     // An error box or the about box takes the first key; then a few moves and the end.
     con.keys({keys::Enter, keys::End, keys::Down, keys::Space, keys::Esc, keys::F10});
-    int status = -1;
-    bool ended = false;
-    try {
-        status = marlet_main();
-        ended = true;
-    } catch (const ProgramEnded& e) {
-        status = e.status;
-        ended = true;
-    } catch (const ScriptEnded&) {
-    }
-    fuzz::check(ended, "start-up or the session did not end");
-    fuzz::check(status >= 0, "negative exit status");
+    const test::RunResult r = test::run_program(con);
+    fuzz::check(r.ended, "start-up or the session did not end");
+    fuzz::check(r.status >= 0, "negative exit status");
     set_console(nullptr);
     return 0;
 }

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Nd = TextStream::open(fuzz::put_file("NODELIST.123", text));
     fuzz::check(Nd != nullptr, "cannot open the scratch nodelist");
 
-    STATUS = wopen(18, 0, 20, 79, BORDER_NONE, qm_colors[7], qm_colors[7]);
-    MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, qm_colors[8], qm_colors[7]);
+    STATUS = wopen(18, 0, 20, 79, BORDER_NONE, qm_colors[LIST_TEXT], qm_colors[LIST_TEXT]);
+    MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, qm_colors[FRAME], qm_colors[LIST_TEXT]);
     fuzz::check(MAIN != 0 && STATUS != 0, "cannot open the windows");
 
     fuzz::run_guarded([&] {

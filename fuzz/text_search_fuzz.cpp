@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < COLOURS; ++i) qm_colors_block[i] = static_cast<std::uint8_t>(0x17 + i);
     Nd = TextStream::open(fuzz::put_file("NODELIST.123", list));
     fuzz::check(Nd != nullptr, "cannot open the scratch nodelist");
-    USER = wopen(18, 0, 20, 79, BORDER_DOUBLE, qm_colors[9], qm_colors[10]);
-    MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, qm_colors[8], qm_colors[7]);
+    USER = wopen(18, 0, 20, 79, BORDER_DOUBLE, qm_colors[POPUP_FRAME], qm_colors[POPUP_INSIDE]);
+    MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, qm_colors[FRAME], qm_colors[LIST_TEXT]);
 
     // Enough keys for every pause the scan can make: each read takes a line or 99 characters.
     std::size_t reads = static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')) + list.size() / 99 + 1;

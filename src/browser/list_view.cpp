@@ -52,7 +52,7 @@ void display_str(char* text, std::uint16_t slot, std::uint16_t zone, std::uint16
 
 void display_buffer(std::int32_t half) {
     wgotoxy(0, 0);
-    wcclear(qm_colors[7]);
+    wcclear(qm_colors[LIST_TEXT]);
     const int first = (half & 1) ? 16 : 0;
     for (int slot = first; slot < first + LIST_ROWS; ++slot) {
         char text[WORK_TEXT] = {};
@@ -65,17 +65,17 @@ void display_buffer(std::int32_t half) {
 std::int16_t move_cursor(std::int16_t row, int how, const std::uint8_t* colors) {
     std::int16_t bar = row;
     switch (how) {
-        case 0:
-            paint_row(row, colors[7]);
-            paint_row(row + 1, colors[1]);
+        case BAR_DOWN:
+            paint_row(row, colors[LIST_TEXT]);
+            paint_row(row + 1, colors[LIST_BAR]);
             bar = static_cast<std::int16_t>(row + 1);
             break;
-        case 1:
-            paint_row(row + 1, colors[7]);
-            paint_row(row, colors[1]);
+        case BAR_UP:
+            paint_row(row + 1, colors[LIST_TEXT]);
+            paint_row(row, colors[LIST_BAR]);
             break;
-        case 3:
-            paint_row(row, colors[1]);
+        case BAR_PLACED:
+            paint_row(row, colors[LIST_BAR]);
             break;
         default:
             return row;
@@ -85,7 +85,7 @@ std::int16_t move_cursor(std::int16_t row, int how, const std::uint8_t* colors) 
 }
 
 std::int16_t set_cursor_start(const std::uint8_t* colors) {
-    paint_row(0, colors[1]);
+    paint_row(0, colors[LIST_BAR]);
     wgotoxy(0, 0);
     return 0;
 }

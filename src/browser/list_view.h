@@ -12,7 +12,12 @@ void display_str(char* text, std::uint16_t slot, std::uint16_t zone, std::uint16
 // Clears the active window and draws the half `half & 1` of node_entry (16 lines).
 void display_buffer(std::int32_t half);
 
-// Moves or places the bar: how 0 down, 1 up, 3 placed. Returns the bar's new row.
+// How move_cursor moves the bar.
+constexpr int BAR_DOWN = 0;    // from `row` to the row below it
+constexpr int BAR_UP = 1;      // from the row below `row` up to `row`
+constexpr int BAR_PLACED = 3;  // onto `row`, nothing else repainted
+
+// Moves or places the bar (BAR_DOWN, BAR_UP, BAR_PLACED). Returns the bar's new row.
 std::int16_t move_cursor(std::int16_t row, int how, const std::uint8_t* colors);
 
 // The bar on row 0; returns 0.

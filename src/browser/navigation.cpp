@@ -53,22 +53,22 @@ void show_half_from_top(const std::uint8_t* colors) {
 
 void go_down(const std::uint8_t* colors) {
     if (line_count != 15) {
-        line_count = move_cursor(line_count, 0, colors);
+        line_count = move_cursor(line_count, BAR_DOWN, colors);
         return;
     }
     next_half();
     display_buffer(pages_read);
-    line_count = move_cursor(-1, 0, colors);
+    line_count = move_cursor(-1, BAR_DOWN, colors);
 }
 
 void go_up(const std::uint8_t* colors) {
     if (line_count - 1 >= 0) {
-        line_count = move_cursor(static_cast<std::int16_t>(line_count - 1), 1, colors);
+        line_count = move_cursor(static_cast<std::int16_t>(line_count - 1), BAR_UP, colors);
         return;
     }
     previous_half();
     display_buffer(pages_read);
-    line_count = move_cursor(15, 1, colors);
+    line_count = move_cursor(15, BAR_UP, colors);
 }
 
 void up_page(const std::uint8_t* colors) {
@@ -136,7 +136,7 @@ std::int16_t move_search(const std::uint32_t* refs, const std::uint32_t* pages, 
     }
     pages_read = slot < 16 ? 0 : 1;
     display_buffer(pages_read);
-    line_count = move_cursor(static_cast<std::int16_t>(slot % 16), 3, colors);
+    line_count = move_cursor(static_cast<std::int16_t>(slot % 16), BAR_PLACED, colors);
     page_count = page;
     return place;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "platform/keys.h"
 #include "platform/kit.h"
+#include "tables/colour_set.h"
 
 namespace mrl {
 
@@ -13,12 +15,9 @@ namespace {
 constexpr int TOP = 2, LEFT = 4, BOTTOM = 22, RIGHT = 75;
 constexpr int FOOTER_AT = 24;  // from the window's left edge: screen column 28
 
-constexpr int KEY_ESC = 27;
-constexpr int SCAN_PGUP = 73, SCAN_PGDN = 81;
-
-void footer(const char* text, const std::uint8_t* colours) {
+void footer(const char* text, const std::uint8_t* colors) {
     // All three footers are 24 wide, so each covers the one before exactly.
-    wmessage(text, BORDER_BOTTOM, FOOTER_AT, colours[12]);
+    wmessage(text, BORDER_BOTTOM, FOOTER_AT, colors[PROMPT]);
 }
 
 using PageWriter = void (*)(const std::uint8_t*);
@@ -27,8 +26,8 @@ constexpr int LAST_PAGE = 2;
 
 }  // namespace
 
-void page0(const std::uint8_t* colours) {
-    wtextattr(colours[10]);
+void page0(const std::uint8_t* colors) {
+    wtextattr(colors[POPUP_INSIDE]);
     wputsw("Marlet browses the FidoNet nodelist as Quaymail has indexed it. The "
            "list shows one node a line, in the order of Quaymail's sysop-name "
            "index: address, sysop, board, place, phone and baud. The line under "
@@ -47,11 +46,11 @@ void page0(const std::uint8_t* colours) {
            "Marlet only reads your files and never changes one.\n"
            "\n"
            "The next two pages list the keys.");
-    footer("     [ PgDn / esc ]     ", colours);
+    footer("     [ PgDn / esc ]     ", colors);
 }
 
-void page1(const std::uint8_t* colours) {
-    wtextattr(colours[10]);
+void page1(const std::uint8_t* colors) {
+    wtextattr(colors[POPUP_INSIDE]);
     wputs("\n   F1   - Help System        F2    - *Edit Current \n");
     wputs("   F3   - Search Menu        F4    - Print Menu \n");
     wputs("   F9   - Shell to DOS       F10   - Exit   \n");
@@ -62,11 +61,11 @@ void page1(const std::uint8_t* colours) {
     wputs("   Ctrl-PgUp - 10 pages up   Ctrl-PgDn - 10 pages down \n");
     wputs("   Return or Space - information on system as it appears in Nodelist\n");
     wputs("\n\n   --[ * unimplemented as yet]-- \n");
-    footer(" [ PgUp / PgDn / esc ]  ", colours);
+    footer(" [ PgUp / PgDn / esc ]  ", colors);
 }
 
-void page2(const std::uint8_t* colours) {
-    wtextattr(colours[10]);
+void page2(const std::uint8_t* colors) {
+    wtextattr(colors[POPUP_INSIDE]);
     wputs("   F1   - Help System\n");
     wputs("   F2   - *Edit Node # [unimplemented]\n");
     wputs("   F3   - Search Net/Node# #\n");
@@ -85,31 +84,31 @@ void page2(const std::uint8_t* colours) {
     wputs("   grey + grey - after search cycles through found buffer\n");
     wputs("   Del   - Cancel Search Buffer \n");
     wputs("   Ins   - Add to Search Buffer \n");
-    footer("     [ PgUp / esc ]     ", colours);
+    footer("     [ PgUp / esc ]     ", colors);
 }
 
-void do_help(const char* ver, const std::uint8_t* colours) {
+void do_help(const char* ver, const std::uint8_t* colors) {
     char title[80];
     std::snprintf(title, sizeof title, "Quaymail Marlet v%s - FidoNet nodelist browser ", ver);
-    if (!wopen(TOP, LEFT, BOTTOM, RIGHT, BORDER_SINGLE_DOUBLE, colours[9], colours[10])) return;
-    wtitle(title, TITLE_CENTRE, colours[9]);
+    if (!wopen(TOP, LEFT, BOTTOM, RIGHT, BORDER_SINGLE_DOUBLE, colors[POPUP_FRAME], colors[POPUP_INSIDE])) return;
+    wtitle(title, TITLE_CENTRE, colors[POPUP_FRAME]);
     wshadow(0);
 
     int page = 0;
-    PAGES[page](colours);
+    PAGES[page](colors);
     for (;;) {
         int ch = getch_raw();
-        if (ch == KEY_ESC) break;
+        if (ch == char_of(keys::Esc)) break;
         if (ch != 0) continue;
         int scan = getch_raw();
-        int next = scan == SCAN_PGDN ? page + 1 : scan == SCAN_PGUP ? page - 1 : page;
+        int next = scan == scan::PgDn ? page + 1 : scan == scan::PgUp ? page - 1 : page;
         if (next == page || next < 0 || next > LAST_PAGE) continue;
         page = next;
-        wcclear(colours[10]);
-        PAGES[page](colours);
+        wcclear(colors[POPUP_INSIDE]);
+        PAGES[page](colors);
     }
     // Esc and anything typed after it do nothing else.
-    wcclear(colours[10]);
+    wcclear(colors[POPUP_INSIDE]);
     kbflush();
     wclose();
 }

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 namespace mrl {
-void do_help(const char* ver, const std::uint8_t* colours);
-void page0(const std::uint8_t* colours);
-void page1(const std::uint8_t* colours);
-void page2(const std::uint8_t* colours);
+void do_help(const char* ver, const std::uint8_t* colors);
+void page0(const std::uint8_t* colors);
+void page1(const std::uint8_t* colors);
+void page2(const std::uint8_t* colors);
 }  // namespace mrl

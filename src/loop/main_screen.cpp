@@ -9,6 +9,8 @@
 #include "browser/navigation.h"
 #include "help/help.h"
 #include "loop/shared_keys.h"
+#include "modern/find_anywhere.h"
+#include "modern/modern.h"
 #include "nodelist/index_page.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
@@ -39,20 +41,20 @@ constexpr int INPUT_SIZE = 100;  // the prompts' input buffer; the first 99 byte
 
 // The menu bar windows share one layout: title, version, banner and two menu lines.
 void menu_bar(const char* title, const char* ver, const char* banner_text, const char* line1,
-              const char* line2, const std::uint8_t* colours) {
-    wmessage(title, BORDER_TOP, MENU_TITLE_AT, colours[2]);
-    wmessage(ver, BORDER_BOTTOM, VERSION_AT, colours[1]);
+              const char* line2, const std::uint8_t* colors) {
+    wmessage(title, BORDER_TOP, MENU_TITLE_AT, colors[MENU_TEXT]);
+    wmessage(ver, BORDER_BOTTOM, VERSION_AT, colors[LIST_BAR]);
     const int len = static_cast<int>(std::strlen(banner_text));
-    wmessage(banner_text, BORDER_TOP, BANNER_ENDS_AT + 1 - len, colours[1]);
-    wprints(0, 0, colours[2], line1);
-    wprints(1, 0, colours[2], line2);
+    wmessage(banner_text, BORDER_TOP, BANNER_ENDS_AT + 1 - len, colors[LIST_BAR]);
+    wprints(0, 0, colors[MENU_TEXT], line1);
+    wprints(1, 0, colors[MENU_TEXT], line2);
 }
 
 // Puts the list back after a search: its results window covered it and node_entry may have
 // been read meanwhile.
-void redraw_list(const std::uint8_t* colours) {
+void redraw_list(const std::uint8_t* colors) {
     display_buffer(pages_read);
-    move_cursor(line_count, 3, colours);
+    move_cursor(line_count, BAR_PLACED, colors);
 }
 
 // The search prompts of F3 to F7.
@@ -74,16 +76,16 @@ constexpr Prompt PROMPT_F7{" ' Enter Name to search for : ' !MC! XXXXXXXXXXXXXXX
 
 // Reads the typed text into `input` and, unless cancelled, writes the searching text. False
 // when the user pressed Esc; the main screen is then back in front.
-bool ask(const Prompt& prompt, char* input, const std::uint8_t* colours) {
-    display_mode = 2;
+bool ask(const Prompt& prompt, char* input, const std::uint8_t* colors) {
+    display_mode = DISPLAY_SEARCHING;
     wactiv(USER);
-    wcclear(colours[10]);
+    wcclear(colors[POPUP_INSIDE]);
     showcur();
     if (winputsf(input, prompt.input_template) != 0) {
         act_search_win();
         return false;
     }
-    wcclear(colours[10]);
+    wcclear(colors[POPUP_INSIDE]);
     wprintf(prompt.searching, input);
     return true;
 }
@@ -94,47 +96,49 @@ using LineSearch = std::int16_t (*)(const char*, const std::uint8_t*);
 
 // F3, F4, F7: refill the found buffer and show its first entry.
 void index_search(const Prompt& prompt, IndexSearch search, char* input, found_buffer& found,
-                  const std::uint8_t* colours) {
-    if (!ask(prompt, input, colours)) return;
+                  const std::uint8_t* colors) {
+    if (!ask(prompt, input, colors)) return;
     clear_found(found);
-    found.last = search(input, found.refs.data(), found.pages.data(), found.last, colours);
+    found.last = search(input, found.refs.data(), found.pages.data(), found.last, colors);
     act_search_win();
     if (found.last >= 0)
-        found.current = move_search(found.refs.data(), found.pages.data(), 0, found.last, colours);
+        found.current = move_search(found.refs.data(), found.pages.data(), 0, found.last, colors);
     else
-        redraw_list(colours);
+        redraw_list(colors);
 }
 
 // F5, F6: list matching nodelist lines; the found buffer is left alone.
-void line_search(const Prompt& prompt, LineSearch search, char* input, const std::uint8_t* colours) {
-    if (!ask(prompt, input, colours)) return;
-    if (search(input, colours) <= 0) {
+void line_search(const Prompt& prompt, LineSearch search, char* input, const std::uint8_t* colors) {
+    if (!ask(prompt, input, colors)) return;
+    if (search(input, colors) <= 0) {
         wactiv(USER);
-        wcclear(colours[10]);
+        wcclear(colors[POPUP_INSIDE]);
         wputs(prompt.not_found);
         kbflush();
         waitkey();
         kbflush();
     }
     act_search_win();
-    redraw_list(colours);
+    redraw_list(colors);
 }
 
 }  // namespace
 
-void opening(const char* title, const char* banner_text, const std::uint8_t* colours) {
-    USER = wopen(18, 0, 20, 79, BORDER_DOUBLE, colours[9], colours[10]);
-    STATUS = wopen(18, 0, 20, 79, BORDER_NONE, colours[0], colours[7]);
-    MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, colours[8], colours[7]);
-    wmessage(HEADING, BORDER_TOP, 1, colours[1]);
-    PRINT = wopen(21, 0, 24, 79, BORDER_SINGLE_DOUBLE, colours[8], colours[2]);
+void opening(const char* title, const char* banner_text, const std::uint8_t* colors) {
+    USER = wopen(18, 0, 20, 79, BORDER_DOUBLE, colors[POPUP_FRAME], colors[POPUP_INSIDE]);
+    STATUS = wopen(18, 0, 20, 79, BORDER_NONE, colors[HIDDEN_BORDER], colors[LIST_TEXT]);
+    MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, colors[FRAME], colors[LIST_TEXT]);
+    wmessage(HEADING, BORDER_TOP, 1, colors[LIST_BAR]);
+    PRINT = wopen(21, 0, 24, 79, BORDER_SINGLE_DOUBLE, colors[FRAME], colors[MENU_TEXT]);
     menu_bar(" [ Print Menu ] ", title, banner_text,
              "  f1 - Help       f3 - Marked    f5 - Search    f7 - Region     f10 - Exit",
-             "  f2 - Edit       f4 - Current   f6 - Window    f8 - Net        esc - back  ", colours);
-    SEARCH = wopen(21, 0, 24, 79, BORDER_SINGLE_DOUBLE, colours[8], colours[2]);
+             "  f2 - Edit       f4 - Current   f6 - Window    f8 - Net        esc - back  ", colors);
+    SEARCH = wopen(21, 0, 24, 79, BORDER_SINGLE_DOUBLE, colors[FRAME], colors[MENU_TEXT]);
     menu_bar(" [ Main Menu ] ", title, banner_text,
              "  f1 - Help       f3 - For Node  f5 - Phone #   f7 - Sysop      f9  - Shell",
-             "  f2 - Edit       f4 - For Net   f6 - Board     f8 - Print      f10 - Exit ", colours);
+             modern_mode() ? "  f2 - Find       f4 - For Net   f6 - Board     f8 - Print      f10 - Exit "
+                           : "  f2 - Edit       f4 - For Net   f6 - Board     f8 - Print      f10 - Exit ",
+             colors);
     wactiv(SEARCH);
     wactiv(MAIN);
 }
@@ -152,15 +156,17 @@ void dos_shell() {
     } else {
         clrscr();
         showcur();
-        // With no interpreter at all nothing runs and the screen comes straight back.
-        run_program_interactive(comspec);
+        // With no interpreter at all nothing runs and the screen comes straight back; one that
+        // cannot be started says so over the screen put back.
+        const bool failed = !comspec.empty() && run_command_interactive(comspec) < 0;
         hidecur();
         srestore(std::move(sbuf));
+        if (failed) wperror_because("Cannot start the command interpreter", comspec);
     }
     act_search_win();
 }
 
-void make_search(const std::uint8_t* colours) {
+void make_search(const std::uint8_t* colors) {
     // Both lists belong to the loop for the whole run.
     found_buffer found;
     marked_list_t marked;
@@ -168,43 +174,47 @@ void make_search(const std::uint8_t* colours) {
 
     get_buffer(1);
     wgotoxy(0, 0);
-    wtextattr(colours[7]);
+    wtextattr(colors[LIST_TEXT]);
     display_buffer(0);
-    do_copyright(colours);
+    do_copyright(colors);
     kbinfo.idle_hook = clock_entry;
-    line_count = set_cursor_start(colours);
+    line_count = set_cursor_start(colors);
 
     for (;;) {
-        display_mode = 1;
+        display_mode = DISPLAY_BROWSING;
         std::memset(input, 0, INPUT_SIZE - 1);
 
         // Keys are told apart by scan code alone: x, X and Ctrl-X are Alt-X, and the keypad's
         // digits are the cursor keys they share their keys with.
         const std::uint8_t scan = scan_of(getxch());
-        if (!common_key(scan, colours)) {
+        if (!common_key(scan, colors)) {
             switch (scan) {
-                case F1: do_help(mrlver_no, colours); break;
-                case F3: index_search(PROMPT_F3, search_node, input, found, colours); break;
-                case F4: index_search(PROMPT_F4, search_net, input, found, colours); break;
-                case F5: line_search(PROMPT_F5, search_tele, input, colours); break;
-                case F6: line_search(PROMPT_F6, search_board, input, colours); break;
-                case F7: index_search(PROMPT_F7, search_user, input, found, colours); break;
-                case F8:
-                    make_print(mrlver_no, colours, found.pages.data(), found.refs.data(), found.last,
+                case scan::F1: do_help(mrlver_no, colors); break;
+                case scan::F2:
+                    if (modern_mode())
+                        index_search(Prompt{FIND_TEMPLATE, FIND_SEARCHING, nullptr}, find_anywhere, input, found, colors);
+                    break;
+                case scan::F3: index_search(PROMPT_F3, search_node, input, found, colors); break;
+                case scan::F4: index_search(PROMPT_F4, search_net, input, found, colors); break;
+                case scan::F5: line_search(PROMPT_F5, search_tele, input, colors); break;
+                case scan::F6: line_search(PROMPT_F6, search_board, input, colors); break;
+                case scan::F7: index_search(PROMPT_F7, search_user, input, found, colors); break;
+                case scan::F8:
+                    make_print(mrlver_no, colors, found.pages.data(), found.refs.data(), found.last,
                                marked.count, marked.refs.data(), found.current);
                     wactiv(SEARCH);
                     wactiv(MAIN);
                     break;
-                case F9: dos_shell(); break;
-                case GREY_MINUS: step_found(found.current, found.last, found, -1, colours); break;
-                case GREY_PLUS: step_found(found.current, found.last, found, 1, colours); break;
-                case INS: mark_current(marked.refs.data(), marked.count); break;
-                case DEL: cancel_lists(found, marked); break;
-                default: break;  // Esc, F2 and every other key do nothing
+                case scan::F9: dos_shell(); break;
+                case scan::GreyMinus: step_found(found, -1, colors); break;
+                case scan::GreyPlus: step_found(found, 1, colors); break;
+                case scan::Ins: mark_current(marked.refs.data(), marked.count); break;
+                case scan::Del: cancel_lists(found, marked); break;
+                default: break;  // Esc, F2 (outside the present-day view) and every other key do nothing
             }
         }
         hidecur();
-        display_mode = 1;
+        display_mode = DISPLAY_BROWSING;
     }
 }
 

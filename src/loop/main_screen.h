@@ -6,10 +6,10 @@ namespace mrl {
 
 // Opens USER, STATUS, MAIN, PRINT, SEARCH with their borders, texts and menu lines, then brings
 // SEARCH to the front and makes MAIN active.
-void opening(const char* title, const char* banner_text, const std::uint8_t* colours);
+void opening(const char* title, const char* banner_text, const std::uint8_t* colors);
 
 // Runs the command loop; never returns (F10 and Alt-X leave through the exit sequence).
-[[noreturn]] void make_search(const std::uint8_t* colours);
+[[noreturn]] void make_search(const std::uint8_t* colors);
 
 // STATUS, then SEARCH, then MAIN to the front.
 void act_search_win();

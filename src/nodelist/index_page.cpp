@@ -12,6 +12,7 @@ constexpr int NAME_AT = 9;       // within a slot
 constexpr int NAME_SIZE = 15;
 constexpr int ADDRESS_AT = 24;
 constexpr int TYPE_AT = 32;
+constexpr int PAGE_SIZE_AT = 12;  // in the header page
 
 std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -71,6 +72,8 @@ const char* slot_name_field(int slot, const std::uint8_t* page) {
 }
 
 std::uint32_t backward_page_ref(const std::uint8_t* page) { return le32(page + 1); }
+
+std::uint32_t header_page_size(const std::uint8_t* page) { return le32(page + PAGE_SIZE_AT); }
 
 int current_slot() { return line_count + (pages_read != 0 ? 16 : 0); }
 

@@ -32,6 +32,10 @@ const char* slot_name_field(int slot, const std::uint8_t* page = node_entry.data
 // The backward page reference of a page image (bytes 1-4, little-endian).
 std::uint32_t backward_page_ref(const std::uint8_t* page = node_entry.data());
 
+// The page size the header page (page 0) carries (bytes 12-15, little-endian): PAGE_SIZE in
+// a valid index.
+std::uint32_t header_page_size(const std::uint8_t* page);
+
 // The slot of the current entry: line_count + 16 * pages_read.
 int current_slot();
 

@@ -59,7 +59,19 @@ void get_node(std::uint32_t node_ref, char* text) {
         read_line(Pd.get(), node_ref - POINT_BASE, text);
 }
 
+void blank_inner_returns(char* text) {
+    for (char* p = text; *p; ++p) {
+        if (*p != '\r') continue;
+        char* q = p;
+        while (*q == '\r') ++q;
+        if (*q == '\n' || *q == '\0') return;  // only the line end follows
+        while (p < q) *p++ = ' ';
+        p = q - 1;
+    }
+}
+
 int split_node_record(char* text, char** fields, int max_fields) {
+    blank_inner_returns(text);
     for (char* p = text; *p; ++p) {
         if (*p == '_') {
             *p = ' ';

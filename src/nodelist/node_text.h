@@ -17,9 +17,14 @@ constexpr int ADDED_RECORD_SIZE = 178;
 // `text` is left as it was.
 void get_node(std::uint32_t node_ref, char* text);
 
-// Takes a node_record apart in place: every underscore becomes a blank, the text ends at its
-// first newline or carriage return, and fields are split at commas (a run of commas is one separator, leading
-// commas are skipped). Stores up to `max_fields` field pointers and returns how many were found
+// A carriage return with more of its line after it becomes a blank, so that the fields after
+// it are kept; the ones just before the line's end (or the text's) are left as they are.
+void blank_inner_returns(char* text);
+
+// Takes a node_record apart in place: every underscore becomes a blank, a carriage return inside
+// the line a blank as well, the text ends at its newline or at a carriage return just before
+// it, and fields are split at commas (a run of commas is one separator, leading commas are
+// skipped). Stores up to `max_fields` field pointers and returns how many were found
 // (all of them counted, even past max_fields); the pointers past the last field found point at
 // an empty text. Fields: 1 system name, 2 place, 3 sysop, 4 phone, 5 baud, then one flag each.
 int split_node_record(char* text, char** fields, int max_fields);

@@ -21,11 +21,13 @@ namespace {
 // The list window's inside on the screen.
 constexpr int LIST_TOP = 1, LIST_LEFT = 1, LIST_BOTTOM = 16, LIST_RIGHT = 78;
 
-// One node's text, underscores as blanks, its own line end (if any) sent as CR LF. In a list a
-// text without one (an added node, a line cut short) gets one, so the next starts a new line.
+// One node's text, underscores and a CR inside the line as blanks, its own line end (if any)
+// sent as CR LF. In a list a text without one (an added node, a line cut short) gets one, so
+// the next starts a new line.
 void print_node(std::uint32_t node_ref, bool in_list) {
     std::array<char, 256> text{};  // get_node leaves it untouched when it reads nothing
     get_node(node_ref, text.data());
+    blank_inner_returns(text.data());
     for (char& c : text)
         if (c == '_') c = ' ';
     prnputs(text.data());
@@ -35,7 +37,8 @@ void print_node(std::uint32_t node_ref, bool in_list) {
 
 // One print command is one job; a printer that takes nothing says so instead of losing it.
 void finish_job() {
-    if (!prn_end()) wperror(" Printer not ready ");
+    std::string reason;
+    if (!prn_end(&reason)) wperror_because("Printer not ready", reason);
 }
 
 void print_current() {
@@ -64,7 +67,7 @@ void print_window() {
 
 }  // namespace
 
-void make_print(const char* ver, const std::uint8_t* colours, std::uint32_t* pages, std::uint32_t* refs,
+void make_print(const char* ver, const std::uint8_t* colors, std::uint32_t* pages, std::uint32_t* refs,
                 std::int16_t last, std::int16_t marked_count, std::uint32_t* marked_list,
                 std::int16_t current) {
     // `last` is 0 both for one hit and for an emptied buffer; place 0 of refs tells them apart,
@@ -79,40 +82,40 @@ void make_print(const char* ver, const std::uint8_t* colours, std::uint32_t* pag
     wactiv(MAIN);   // output goes to the list again; PRINT stays in view
     for (;;) {
         const std::uint8_t scan = scan_of(getxch());
-        if (scan == ESC) {
+        if (scan == scan::Esc) {
             hidecur();
             return;
         }
-        if (common_key(scan, colours)) {
+        if (common_key(scan, colors)) {
             hidecur();
             continue;
         }
         switch (scan) {
-        case F1:
-            do_help(ver, colours);
+        case scan::F1:
+            do_help(ver, colors);
             break;
-        case F3:
+        case scan::F3:
             if (marked_count >= 1) print_list(marked_list, marked_count);
             break;
-        case F4:
+        case scan::F4:
             print_current();
             break;
-        case F5:
+        case scan::F5:
             if (int held = hits_held(); held > 0) print_list(refs, held);
             break;
-        case F6:
+        case scan::F6:
             print_window();
             break;
-        case GREY_MINUS:
-        case GREY_PLUS:
+        case scan::GreyMinus:
+        case scan::GreyPlus:
             if (last >= 1)
-                current = move_search(refs, pages, static_cast<std::int16_t>(current + (scan == GREY_PLUS ? 1 : -1)),
-                                      last, colours);
+                current = move_search(refs, pages, static_cast<std::int16_t>(current + (scan == scan::GreyPlus ? 1 : -1)),
+                                      last, colors);
             break;
-        case INS:
+        case scan::Ins:
             mark_current(marked_list, marked_count);
             break;
-        case DEL:
+        case scan::Del:
             last = 0;
             marked_count = 0;
             hits_dropped = true;

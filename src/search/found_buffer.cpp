@@ -21,12 +21,11 @@ void clear_found(found_buffer& found) {
     found.pages.fill(0);
 }
 
-void step_found(std::int16_t& current, std::int16_t last, const found_buffer& found, int step,
-                const std::uint8_t* colors) {
+void step_found(found_buffer& found, int step, const std::uint8_t* colors) {
     // last 0 means one entry or an emptied buffer: nothing to step through either way.
-    if (last < 1) return;
-    current = static_cast<std::int16_t>(current + step);
-    current = move_search(found.refs.data(), found.pages.data(), current, last, colors);
+    if (found.last < 1) return;
+    found.current = static_cast<std::int16_t>(found.current + step);
+    found.current = move_search(found.refs.data(), found.pages.data(), found.current, found.last, colors);
 }
 
 void mark_current(std::uint32_t* marked, std::int16_t& marked_count) {

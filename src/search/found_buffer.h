@@ -27,9 +27,9 @@ std::int16_t add_node(std::uint32_t* refs, std::uint32_t* pages, std::int16_t pl
 
 // Empties the found buffer for a refill: last 0, both arrays zeroed, current kept.
 void clear_found(found_buffer& found);
-// grey + (step 1) and grey - (step -1): nothing when last is below 1.
-void step_found(std::int16_t& current, std::int16_t last, const found_buffer& found, int step,
-                const std::uint8_t* colors);
+// grey + (step 1) and grey - (step -1): found.current moved and shown; nothing when
+// found.last is below 1.
+void step_found(found_buffer& found, int step, const std::uint8_t* colors);
 // Ins: the current entry's node_ref appended (refused, with a beep, once 200 are held).
 void mark_current(std::uint32_t* marked, std::int16_t& marked_count);
 // Del: last 0, refs, pages and marked zeroed, marked_count 0.

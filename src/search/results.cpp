@@ -11,23 +11,19 @@
 
 namespace mrl {
 
-namespace {
-constexpr int BORDER_COLOUR = 9, INSIDE_COLOUR = 10, PROMPT_COLOUR = 12;
-}  // namespace
-
 int open_found_window(const std::uint8_t* colors) {
     // Over the list window exactly, so closing it brings the list back untouched.
-    FOUND = wopen(0, 0, 17, 79, BORDER_DOUBLE, colors[BORDER_COLOUR], colors[INSIDE_COLOUR]);
+    FOUND = wopen(0, 0, 17, 79, BORDER_DOUBLE, colors[POPUP_FRAME], colors[POPUP_INSIDE]);
     if (FOUND == 0) return 0;
-    wcclear(colors[INSIDE_COLOUR]);
-    wtitle(" Press any key to Stop Search.....", TITLE_CENTRE, colors[PROMPT_COLOUR]);
+    wcclear(colors[POPUP_INSIDE]);
+    wtitle(" Press any key to Stop Search.....", TITLE_CENTRE, colors[PROMPT]);
     return FOUND;
 }
 
 void close_found_window() {
     // wclose closes the active window: never close another one in FOUND's stead.
     if (FOUND != 0 && wactiv(FOUND) == 0) {
-        wcclear(qm_colors[INSIDE_COLOUR]);
+        wcclear(qm_colors[POPUP_INSIDE]);
         wclose();
     }
     FOUND = 0;
@@ -35,13 +31,13 @@ void close_found_window() {
 
 std::int16_t pause_screen(const std::uint8_t* colors) {
     if (wactiv(USER) == 0) {
-        wcclear(colors[INSIDE_COLOUR]);
-        wprints(0, 10, colors[PROMPT_COLOUR], " Press any key to continue.....");
+        wcclear(colors[POPUP_INSIDE]);
+        wprints(0, 10, colors[PROMPT], " Press any key to continue.....");
     }
     waitkey();  // discards the key that stopped a scan before it waits
     kbflush();
-    if (wactiv(USER) == 0) wcclear(colors[INSIDE_COLOUR]);
-    if (FOUND != 0 && wactiv(FOUND) == 0) wcclear(colors[INSIDE_COLOUR]);
+    if (wactiv(USER) == 0) wcclear(colors[POPUP_INSIDE]);
+    if (FOUND != 0 && wactiv(FOUND) == 0) wcclear(colors[POPUP_INSIDE]);
     return 0;
 }
 

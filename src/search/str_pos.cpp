@@ -1,10 +1,12 @@
 // The substring test of the sysop, phone and board searches.
 #include "search/str_pos.h"
 
+#include "platform/text.h"
+
 namespace mrl {
 
 namespace {
-char folded(char c, bool fold) { return fold && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char folded(char c, bool fold) { return fold ? ascii_upper(c) : c; }
 }  // namespace
 
 int str_pos(const char* pattern, const char* text, int fold) {

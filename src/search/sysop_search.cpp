@@ -33,14 +33,6 @@ const char* cut_word(const char* s, Word& word) {
 
 enum class Mode { word, name_pair, initial };
 
-// ASCII letters upper-cased, as str_pos folds them.
-struct UpperFold {
-    unsigned char map[256];
-    UpperFold() {
-        for (int b = 0; b < 256; ++b) map[b] = static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
-    }
-};
-
 // Page tests: which slots of the page in node_entry can be hits, one bit a slot.
 
 // The slots whose name field begins with `initial`, as stored.
@@ -75,8 +67,7 @@ std::int16_t search_user(char* text, std::uint32_t* refs, std::uint32_t* pages, 
     open_found_window(colors);  // opens before the text is looked at
 
     strtrim(text);
-    for (char* p = text; *p; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    for (char* p = text; *p; ++p) *p = ascii_upper(*p);
 
     Word first{}, second{};
     Mode mode = Mode::word;
@@ -104,8 +95,8 @@ std::int16_t search_user(char* text, std::uint32_t* refs, std::uint32_t* pages, 
         return str_pos(second, name_first, 1) != -1 && str_pos(first, name_second, 1) != -1;
     };
     // Only slots whose name holds the compared words are looked at one by one.
-    static const UpperFold upper;
-    const TextFinder first_word(first, upper.map), second_word(second, upper.map);
+    // Folded as str_pos folds them.
+    const TextFinder first_word(first, ascii_upper_fold()), second_word(second, ascii_upper_fold());
     auto may_hit = [&]() -> std::uint32_t {
         if (mode == Mode::initial) return slots_beginning_with(initial);
         const std::uint32_t slots = slots_holding(first_word);

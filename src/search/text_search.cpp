@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "nodelist/node_text.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
 #include "platform/text.h"
@@ -34,8 +35,7 @@ struct BoardFold {
     unsigned char map[256];
     BoardFold() {
         for (int b = 0; b < 256; ++b) {
-            int c = b == '_' ? ' ' : b;
-            map[b] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            map[b] = static_cast<unsigned char>(b == '_' ? ' ' : ascii_upper(static_cast<char>(b)));
         }
     }
 };
@@ -96,8 +96,9 @@ std::int16_t search_lines(const char* text, int field_number, bool board, const 
         // with the board name.
         for (int i = 0; i < 3; ++i) str_delete(line, 0, pos(line, ','));
         strchg(line, '_', ' ');
-        // A CR left over from a doubled line end (CR CR LF) is cut with the line feed: kept,
-        // the kit would return to column 0 and the padding would blank the row.
+        // A CR inside the line shows as a blank; one left over from a doubled line end
+        // (CR CR LF) is cut with the line feed. Kept, the kit would return to column 0.
+        blank_inner_returns(line);
         line[std::strcspn(line, "\r\n")] = '\0';
         strsetsz(line, SHOWN_WIDTH);
         display_a_line(line);

@@ -22,14 +22,14 @@ constexpr const char* notice[] = {
 
 }  // namespace
 
-void do_copyright(const std::uint8_t* colours) {
-    if (!wopen(7, 20, 14, 63, BORDER_DOUBLE, colours[9], colours[10])) return;
+void do_copyright(const std::uint8_t* colors) {
+    if (!wopen(7, 20, 14, 63, BORDER_DOUBLE, colors[POPUP_FRAME], colors[POPUP_INSIDE])) return;
     wshadow(0);
     int row = 0;
-    for (const char* line : notice) wcenters(row++, colours[10], line);
+    for (const char* line : notice) wcenters(row++, colors[POPUP_INSIDE], line);
     char built[50];
     std::snprintf(built, sizeof built, "Built %s", build_date);
-    wcenters(row, colours[10], built);
+    wcenters(row, colors[POPUP_INSIDE], built);
 
     // Keys typed before the box appeared are dropped by the wait; the key that closes it is
     // taken here and goes no further.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "loop/main_screen.h"
+#include "nodelist/index_page.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
@@ -27,7 +28,7 @@ constexpr std::size_t NODELIST_PATH_AT = 6047;
 constexpr std::uint8_t CLOCK_BIT = 0x08;
 
 constexpr std::size_t HEADER_BUFFER_SIZE = 9752;
-constexpr std::size_t PAGE_SIZE_AT = 12;  // in the header page
+constexpr std::size_t ERROR_TEXT_FITS = 76;  // the widest message the error box holds with its margins
 
 // Buffers that may be refused when memory is short, zeroed so that a short read leaves zeros.
 struct FreeDeleter {
@@ -43,11 +44,6 @@ std::string full_name(const std::string& dir, const char* padded) {
     return dir + std::string(name);
 }
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
 // The raw nodelist is the first NODELIST.* entry, in directory order, whose extension reads
 // as a number other than 0 the way atol reads it: NODELIST.QMX, .QMA and .000 are passed
 // over, NODELIST.12A reads as 12. "" when none qualifies.
@@ -58,16 +54,6 @@ std::string choose_nodelist(const std::string& pattern) {
         if (std::strtol(ext, nullptr, 10) != 0) return entry;
     }
     return {};
-}
-
-void close_streams() {
-    Qm.reset();
-    Nd.reset();
-    QMX.reset();
-    Pd.reset();
-    PVT_LST.reset();
-    ADD_LST.reset();
-    point_list = private_list = nodes_added = 0;
 }
 
 // A failed start reports once and leaves nothing open behind it.
@@ -102,8 +88,9 @@ std::int16_t find_files() {
         return fail(" Couldn't find QM.SYS on the path ");
     Buffer config = allocate(CONFIG_SIZE);
     if (!config) return fail(" Not enough memory ");
-    // A QM.SYS shorter than the record reads as zeros past its end.
-    Qm->read(config.get(), CONFIG_SIZE);
+    // A QM.SYS shorter than the record reads as zeros past its end, except for the colour
+    // elements it lacks: those are the default set's, so that the screen can still be read.
+    const std::size_t config_read = Qm->read(config.get(), CONFIG_SIZE);
     Qm.reset();
 
     // The path ends at its NUL or, when there is none, at the end of the record.
@@ -118,6 +105,8 @@ std::int16_t find_files() {
     const std::string nodelist_qmx = full_name(nodelist_path, NODELIST_QMX_NAME);
 
     std::memcpy(qm_colors_block.data(), config.get() + COLOUR_TABLE_AT, COLOURS);
+    for (std::size_t i = 0; i < std::size_t{COLOURS}; ++i)
+        if (COLOUR_TABLE_AT + i >= config_read) qm_colors_block[i] = DEFAULT_COLOURS[i];
     clock = static_cast<std::int16_t>(CLOCK_BIT & config.get()[OPTION_BITS_AT]);
     config.reset();
 
@@ -127,9 +116,12 @@ std::int16_t find_files() {
 
     const std::string raw = choose_nodelist(nodelists);
     if (raw.empty()) {
-        const std::string where = nodelist_path.empty() ? "the current directory" : nodelist_path;
-        const std::string message = " No nodelist (NODELIST.nnn) found in " + where + " ";
-        return fail(message.c_str());
+        const std::string head = " No nodelist (NODELIST.nnn) found in ";
+        std::string where = nodelist_path.empty() ? "the current directory" : nodelist_path;
+        // A long directory gives up its start: its end tells which one it is.
+        const std::size_t room = ERROR_TEXT_FITS - head.size() - 1;
+        if (where.size() > room) where = "..." + where.substr(where.size() - (room - 3));
+        return fail((head + where + " ").c_str());
     }
     if (!(Nd = TextStream::open(nodelist_path + raw))) return fail(" Couldn't Open Nodelist ");
 
@@ -158,7 +150,7 @@ std::int16_t find_files() {
     // page has no entry pages at all.
     Qm->seek(0);
     if (Qm->read(header.get(), PAGE_SIZE) != std::size_t(PAGE_SIZE) ||
-        le32(header.get() + PAGE_SIZE_AT) != std::uint32_t(PAGE_SIZE))
+        header_page_size(header.get()) != std::uint32_t(PAGE_SIZE))
         return fail(" Nodelist index file is not valid ");
     return 1;
 }

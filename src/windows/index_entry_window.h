@@ -4,5 +4,5 @@
 
 namespace mrl {
 // Returns once a key is waiting (left unread).
-void display_qmx(std::int16_t slot, const std::uint8_t* colours);
+void display_qmx(std::int16_t slot, const std::uint8_t* colors);
 }  // namespace mrl

@@ -7,6 +7,7 @@
 #include "nodelist/index_page.h"
 #include "nodelist/node_text.h"
 #include "platform/kit.h"
+#include "tables/colour_set.h"
 #include "search/str_pos.h"
 #include "tables/texts.h"
 
@@ -28,7 +29,7 @@ std::int16_t get_flags(const char* flag) {
     return USER_DEFINED;
 }
 
-void display_nd(std::int16_t slot, const std::uint8_t* colours) {
+void display_nd(std::int16_t slot, const std::uint8_t* colors) {
     char text[TEXT_ROOM] = {};
     // Every description joined, in flag order. It can outgrow both the 255 characters one
     // wprintf formats and a fixed buffer, so it is kept whole and written with wputs: nothing
@@ -38,7 +39,7 @@ void display_nd(std::int16_t slot, const std::uint8_t* colours) {
     const index_entry e = entry_at(slot);
     get_node(e.node_ref, text);
 
-    wopen(4, 14, 20, 65, BORDER_DOUBLE, colours[9], colours[10]);
+    wopen(4, 14, 20, 65, BORDER_DOUBLE, colors[POPUP_FRAME], colors[POPUP_INSIDE]);
     wprintf("  Z:N/NODE.p - %1u:%1u/%1u.%1u\n", unsigned{e.zone}, unsigned{e.net}, unsigned{e.node},
             unsigned{e.point});
 

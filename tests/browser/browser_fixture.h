@@ -6,33 +6,18 @@
 
 #include "platform/kit.h"
 #include "platform/scripted_console.h"
+#include "support/colours.h"
+#include "support/program_test.h"
 #include "tables/state.h"
 
 namespace mrl::test {
 
-// Colour elements as the tests expect them: every element its own attribute.
-inline void set_test_colours() {
-    const std::uint8_t set[COLOURS] = {0x00, 0x70, 0x1B, 0x03, 0x0E, 0x05, 0x06,
-                                       0x17, 0x1A, 0x4E, 0x4F, 0x0B, 0x0C};
-    for (int i = 0; i < COLOURS; ++i) qm_colors_block[i] = set[i];
-}
-
-class ListWindow : public ::testing::Test {
+class ListWindow : public ProgramTest {
 protected:
     void SetUp() override {
-        set_console(&console);
-        reset_state();
-        videoinit();
-        set_test_colours();
-        MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, colours()[8], colours()[7]);
+        ProgramTest::SetUp();
+        MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, colour(FRAME), colour(LIST_TEXT));
     }
-    void TearDown() override {
-        wcloseall();
-        reset_state();
-        set_console(nullptr);
-    }
-
-    static const std::uint8_t* colours() { return qm_colors; }
     // The 78 inside columns of list row r (screen row r + 1), as code-page-437 bytes.
     static std::string list_row(int r) { return screen_row_bytes(kit_screen(), r + 1).substr(1, 78); }
     static std::uint8_t attr_at(int screen_row, int screen_col) {
@@ -45,12 +30,12 @@ protected:
             if (attr_at(r + 1, c) != a) return 0xFF;
         return a;
     }
-    // Every row holds a text of its own, in element 7.
+    // Every row holds a text of its own, in the list's colour.
     static void fill_rows_with_text() {
-        wcclear(colours()[7]);
+        wcclear(colour(LIST_TEXT));
         for (int r = 0; r < 16; ++r) {
             std::string s = "row " + std::to_string(r);
-            wprints(r, 0, colours()[7], s.c_str());
+            wprints(r, 0, colour(LIST_TEXT), s.c_str());
         }
     }
 

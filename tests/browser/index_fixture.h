@@ -66,7 +66,7 @@ protected:
         get_buffer(page);
         display_buffer(half);
         line_count = row;
-        move_cursor(row, 3, colours());
+        move_cursor(row, BAR_PLACED, qm_colors);
     }
 
     // The address column a list row shows for the entry of slot s on page p.

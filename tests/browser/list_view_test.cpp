@@ -51,7 +51,7 @@ TEST_F(ListLineTest, LinesLineUpWithTheHeading) {
     for (const LineCase& c : line_cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(c.line.size(), 78u);
-        wcclear(colours()[7]);
+        wcclear(colour(LIST_TEXT));
         char text[256];
         std::strcpy(text, c.text);
         display_str(text, 3, c.zone, c.net, c.node, c.point);
@@ -90,25 +90,24 @@ struct BarCase {
 };
 
 const BarCase bar_cases[] = {
-    {"down from 5", 5, 5, 0, 6, 6},
-    {"up to 5", 6, 5, 1, 5, 5},
-    {"down from above the window", -1, -1, 0, 0, 0},
-    {"up from row 15 alone", -1, 15, 1, 15, 15},
-    {"placed", 2, 9, 3, 9, 9},  // how 3 repaints only its row: row 2 stays a bar too
+    {"down from 5", 5, 5, BAR_DOWN, 6, 6},
+    {"up to 5", 6, 5, BAR_UP, 5, 5},
+    {"down from above the window", -1, -1, BAR_DOWN, 0, 0},
+    {"up from row 15 alone", -1, 15, BAR_UP, 15, 15},
+    {"placed", 2, 9, BAR_PLACED, 9, 9},  // placed repaints only its row: row 2 stays a bar too
     {"unknown how", 4, 7, 2, 7, 4},
 };
 
 TEST_F(ListLineTest, MoveCursor) {
-    const std::uint8_t* c = colours();
     for (const BarCase& b : bar_cases) {
         SCOPED_TRACE(b.what);
         fill_rows_with_text();
-        if (b.start_bar >= 0) move_cursor(static_cast<std::int16_t>(b.start_bar), 3, c);
+        if (b.start_bar >= 0) move_cursor(static_cast<std::int16_t>(b.start_bar), BAR_PLACED, qm_colors);
         const std::string before = list_row(7);
-        EXPECT_EQ(move_cursor(b.row, b.how, c), b.returns);
+        EXPECT_EQ(move_cursor(b.row, b.how, qm_colors), b.returns);
         for (int r = 0; r < 16; ++r) {
-            bool bar = r == b.bar_after || (b.how == 3 && r == b.start_bar);
-            EXPECT_EQ(row_attr(r), bar ? c[1] : c[7]) << "row " << r;
+            bool bar = r == b.bar_after || (b.how == BAR_PLACED && r == b.start_bar);
+            EXPECT_EQ(row_attr(r), bar ? colour(LIST_BAR) : colour(LIST_TEXT)) << "row " << r;
         }
         EXPECT_EQ(list_row(7), before);  // characters never rewritten
         if (b.returns >= 0 && b.returns < 16 && b.how != 2) {
@@ -122,9 +121,9 @@ TEST_F(ListLineTest, MoveCursor) {
 
 TEST_F(ListLineTest, SetCursorStartPaintsRowZeroOnly) {
     fill_rows_with_text();
-    EXPECT_EQ(set_cursor_start(colours()), 0);
-    EXPECT_EQ(row_attr(0), colours()[1]);
-    for (int r = 1; r < 16; ++r) EXPECT_EQ(row_attr(r), colours()[7]) << "row " << r;
+    EXPECT_EQ(set_cursor_start(qm_colors), 0);
+    EXPECT_EQ(row_attr(0), colour(LIST_BAR));
+    for (int r = 1; r < 16; ++r) EXPECT_EQ(row_attr(r), colour(LIST_TEXT)) << "row " << r;
 }
 
 }  // namespace
@@ -144,14 +143,14 @@ TEST_F(DrawHalfTest, EachHalfOnSixteenRows) {
     } cases[] = {{0, 0}, {1, 16}, {2, 0}, {3, 16}};  // only the lowest bit counts
     for (const auto& c : cases) {
         SCOPED_TRACE(c.half);
-        wprints(7, 40, colours()[1], "left over");
+        wprints(7, 40, colour(LIST_BAR), "left over");
         display_buffer(c.half);
         for (int r = 0; r < 16; ++r) {
             const int s = c.first_slot + r;
             const std::string sysop = "Sysop 2 " + std::to_string(s);
             EXPECT_EQ(list_row(r).substr(0, 14), address_of(2, s)) << "row " << r;
             EXPECT_EQ(list_row(r).substr(14, sysop.size()), sysop) << "row " << r;
-            EXPECT_EQ(row_attr(r), colours()[7]) << "row " << r;  // no bar painted
+            EXPECT_EQ(row_attr(r), colour(LIST_TEXT)) << "row " << r;  // no bar painted
         }
     }
 }

@@ -22,7 +22,7 @@ protected:
         EXPECT_EQ(entry_at(0).net, page) << "node_entry holds another page";
         for (int r = 0; r < 16; ++r) {
             EXPECT_EQ(list_row(r).substr(0, 14), address_of(page, 16 * half + r)) << "row " << r;
-            EXPECT_EQ(row_attr(r), r == row ? colours()[1] : colours()[7]) << "row " << r;
+            EXPECT_EQ(row_attr(r), r == row ? colour(LIST_BAR) : colour(LIST_TEXT)) << "row " << r;
         }
     }
 };
@@ -94,7 +94,7 @@ TEST_F(NavigationTest, MovesAndPageWrap) {
         }
         put_at(c.page, c.half, c.row);
         mark_page_in_memory();
-        c.move(colours());
+        c.move(qm_colors);
         expect_shown(c.to_page, c.to_half, c.to_row);
         EXPECT_EQ(page_was_read(), c.reads);
     }
@@ -103,16 +103,16 @@ TEST_F(NavigationTest, MovesAndPageWrap) {
 TEST_F(NavigationTest, EndThenSixteenDowns) {
     write_index(100);
     put_at(1, 0, 0);
-    do_end(colours());
+    do_end(qm_colors);
     expect_shown(100, 1, 0);
     mark_page_in_memory();
     for (std::int16_t row = 1; row <= 15; ++row) {
-        go_down(colours());
+        go_down(qm_colors);
         EXPECT_EQ(line_count, row);
         EXPECT_FALSE(page_was_read()) << "step " << row;
     }
     expect_shown(100, 1, 15);
-    go_down(colours());
+    go_down(qm_colors);
     expect_shown(1, 0, 0);
 }
 
@@ -126,7 +126,7 @@ TEST_F(NavigationTest, AnIndexWithoutEntryPages) {
             for (Move m : moves) {
                 SCOPED_TRACE(testing::Message() << "half " << from_half << " row " << from_row);
                 put_at(1, from_half, static_cast<std::int16_t>(from_row));
-                m(colours());
+                m(qm_colors);
                 EXPECT_EQ(page_count, 1u);
                 EXPECT_TRUE(std::all_of(node_entry.begin(), node_entry.end(), [](std::uint8_t b) { return b == 0; }));
                 EXPECT_EQ(list_row(0).substr(0, 14), " 0:0/0.0      ");
@@ -165,7 +165,7 @@ TEST_F(MoveSearchTest, JumpsToTheFoundEntryAndWrapsAtBothEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.place);
         put_at(9, 1, 9);
-        EXPECT_EQ(move_search(refs, pages, c.place, 2, colours()), c.used);
+        EXPECT_EQ(move_search(refs, pages, c.place, 2, qm_colors), c.used);
         expect_shown(c.page, c.half, c.row);
     }
 }
@@ -174,7 +174,7 @@ TEST_F(MoveSearchTest, AReferenceThePageDoesNotHoldShowsTheTopOfItsFirstHalf) {
     const std::uint32_t refs[] = {ref_of(4, 3) + 1, 0};
     const std::uint32_t pages[] = {6, 0};
     put_at(9, 1, 9);
-    EXPECT_EQ(move_search(refs, pages, 0, 0, colours()), 0);
+    EXPECT_EQ(move_search(refs, pages, 0, 0, qm_colors), 0);
     expect_shown(6, 0, 0);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -26,10 +27,10 @@ struct Ran {
 // Runs `args` by /bin/sh with standard input from /dev/null and standard output and error into
 // files: no terminal anywhere.
 Ran run_without_terminal(const std::string& args) {
-    std::string tmpl = (fs::path(::testing::TempDir()) / "marlet-cli-XXXXXX").string();
     Ran r;
-    if (!mkdtemp(tmpl.data())) return r;
-    const fs::path dir = tmpl;
+    const mrl::test::TempDir made("marlet-cli");
+    if (made.path().empty()) return r;
+    const fs::path dir = made.path();
     std::string cmd = args + " </dev/null >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
     int ws = std::system(cmd.c_str());
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
@@ -39,7 +40,6 @@ Ran run_without_terminal(const std::string& args) {
     };
     r.out = slurp(dir / "out");
     r.err = slurp(dir / "err");
-    fs::remove_all(dir);
     return r;
 }
 
@@ -61,7 +61,7 @@ TEST(CommandLine, HelpTellsWhatItIsHowItFindsItsFilesTheEnvironmentAndTheKeys) {
     for (const char* says : {"FidoNet nodelist", "Quaymail", "QM.SYS is sought in the current directory, then along PATH",
                              "USERLIST.QMX", "NODELIST.nnn", "NODELIST.QMX", "QMNET.PVT", "QMPOINT.PVT", "NODELIST.QMA",
                              "marlet-mkindex", "\n  PATH ", "\n  COMSPEC ", "\n  MARLET_DRIVE_C .. MARLET_DRIVE_Z\n",
-                             "\n  MARLET_PRINTER ", "\n  TERM, LANG ", "80 x 25", "Ctrl-PgDn", "F7 sysop", "F10, Alt-X, x",
+                             "\n  MARLET_PRINTER ", "\n  MARLET_MODERN ", "\n  TERM, LANG ", "80 x 25", "Ctrl-PgDn", "F7 sysop", "F10, Alt-X, x",
                              "others are ignored", "man marlet"})
         EXPECT_NE(r.out.find(says), std::string::npos) << "no \"" << says << "\" in\n" << r.out;
     EXPECT_EQ(r.out.find('\033'), std::string::npos) << "escape sequences in the help";

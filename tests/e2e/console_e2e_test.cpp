@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -181,6 +182,24 @@ TEST_F(ConsoleE2E, ShiftedFunctionKeysHaveTheirOwnCodes) {
     expect_restored(t, 0);
 }
 
+// Shift with a cursor key gives the plain key's word, as on the PC; a key no PC key matches
+// (Alt-Up) still arrives, as the key that does nothing, so that it stops a scan.
+class ShiftedKeys : public ConsoleE2E, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShiftedKeys, AreThePlainKeysAndUnknownKeysStillArrive) {
+    TmuxSession t(GetParam());
+    ASSERT_TRUE(t.started());
+    start_probe(t);
+    t.send_keys({"S-Up", "S-Down", "S-PPage", "S-NPage", "S-Home", "S-End", "S-Left", "S-Right", "M-Up"});
+    const std::string want = "4800 5000 4900 5100 4700 4F00 4B00 4D00 0000 ";
+    EXPECT_TRUE(t.wait_until([&](const std::string&) { return listed_keys(t) == want; })) << listed_keys(t);
+    t.send_key("F10");
+    expect_restored(t, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ShiftedKeys, ::testing::Values("tmux-256color", "vt100", "linux"),
+                         [](const auto& info) { std::string n = info.param; return n == "tmux-256color" ? std::string("tmux_256color") : n; });
+
 struct Ending {
     int signal;
     const char* name;
@@ -293,9 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
 // standard error and nothing on standard output.
 TEST(ConsoleWithoutTerminal, RefusesWithOneLineAndStatus1) {
     ASSERT_TRUE(std::filesystem::exists(kProbe)) << kProbe;
-    char tmpl[] = "/tmp/marlet-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::filesystem::path dir = tmpl;
+    const mrl::test::TempDir made("marlet-e2e");
+    ASSERT_FALSE(made.path().empty());
+    const std::filesystem::path dir = made.path();
     std::string cmd = "'" + kProbe + "' </dev/null >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
     int ws = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(ws));
@@ -304,7 +323,6 @@ TEST(ConsoleWithoutTerminal, RefusesWithOneLineAndStatus1) {
     std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
     EXPECT_EQ(said, "console_probe: standard input is not a terminal\n");
     EXPECT_EQ(std::filesystem::file_size(dir / "out"), 0u);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

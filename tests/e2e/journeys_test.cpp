@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "e2e/node_set.h"
-#include "support/tmux_session.h"
+#include "support/demo_set.h"
+#include "support/tmux_set_test.h"
 #include "writers/qm_files.h"
 
 namespace {
@@ -28,26 +29,9 @@ namespace fs = std::filesystem;
 using e2e::NodeSet;
 using e2e::SetEntry;
 
-const std::string kMarlet = MARLET_BINARY_DIR "/marlet";
-const std::string kMkindex = MARLET_BINARY_DIR "/marlet-mkindex";
-const std::string kSample = MARLET_BINARY_DIR "/marlet-sample";
-const fs::path kShared = MARLET_SHARED_DATA;
-
-// The demo's own lists, as scripts/demo writes them (the private and point lists in DOS text).
-const char* const kDemoPrivate =
-    "; a private net that the public nodelist does not show\r\n"
-    "Host,9999,Demo_Private_Net,Home_Town,Pat_Private,-Unpublished-,300,CM,XA,IBN\r\n"
-    ",1,The_Back_Room,Home_Town,Sam_Secret,-Unpublished-,300,CM,XA,IBN,INA:backroom.example.net\r\n"
-    ",2,Basement_Labs,Home_Town,Tess_Tinker,-Unpublished-,300,XX,ITN\r\n";
-const char* const kDemoPoints =
-    "; points of the first host of the sample list\r\n"
-    "Boss,1:1000/0\r\n"
-    ",1,Demo_Point_One,Dallas_TX,Pete_Point,-Unpublished-,300,XA\r\n"
-    ",2,Demo_Point_Two,Dallas_TX,Paula_Point,-Unpublished-,9600,XA,V34\r\n";
-const char* const kDemoAdded =
-    "; zone:net/node[.point],system,place,sysop,phone,baud\n"
-    "2:2000/999,Added_Demo_BBS,Hamburg,Ada_Lovelace,49-40-555-0100,19200\n"
-    "1:1000/998,Another_Added_Node,Dallas_TX,Charles_Babbage,1-214-555-0101,9600\n";
+const std::string kMarlet = mrl::test::built_program("marlet");
+const std::string kMkindex = mrl::test::built_program("marlet-mkindex");
+const std::string kSample = mrl::test::built_program("marlet-sample");
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -88,34 +72,23 @@ bool window_rows_are(TmuxSession& t, const std::vector<std::string>& want, std::
     return true;
 }
 
-class Journey : public ::testing::Test {
+class Journey : public mrl::test::TmuxSetTest {
 protected:
-    void SetUp() override {
-        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed; the terminal journeys need it";
-        ASSERT_TRUE(fs::exists(kMarlet)) << kMarlet;
-        std::string tmpl = (fs::path(::testing::TempDir()) / "marlet-journey-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = fs::canonical(tmpl);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
-
     // The demo set: a synthetic nodelist of 2000 nodes and the demo's private, point and added
     // lists, through marlet-sample and marlet-mkindex as scripts/demo runs them.
     void build_demo(NodeSet& set) {
         const fs::path in = dir_ / "demo-inputs";
         fs::create_directories(in);
         int status = -1;
-        std::string out = run_command({kSample, "--nodes", "2000", (in / "NODELIST.352").string()}, &status);
+        const fs::path nodelist = in / ("NODELIST." + std::to_string(mrl::test::DEMO_NODELIST_NUMBER));
+        std::string out =
+            run_command({kSample, "--nodes", std::to_string(mrl::test::DEMO_NODES), nodelist.string()}, &status);
         ASSERT_EQ(status, 0) << out;
-        put_file(in / "private.txt", kDemoPrivate);
-        put_file(in / "points.txt", kDemoPoints);
-        put_file(in / "added.txt", kDemoAdded);
+        put_file(in / "private.txt", mrl::test::demo_private_list());
+        put_file(in / "points.txt", mrl::test::demo_point_list());
+        put_file(in / "added.txt", mrl::test::demo_added_list());
         out = run_command({kMkindex, "--private", (in / "private.txt").string(), "--points", (in / "points.txt").string(),
-                           "--added", (in / "added.txt").string(), (in / "NODELIST.352").string(),
-                           (dir_ / "demo").string()},
+                           "--added", (in / "added.txt").string(), nodelist.string(), (dir_ / "demo").string()},
                           &status);
         ASSERT_EQ(status, 0) << out;
         std::string error;
@@ -124,9 +97,10 @@ protected:
 
     // A set from one of the real nodelists; false when they are absent (the caller skips).
     bool build_real(const std::string& file, NodeSet& set) {
-        if (!fs::exists(kShared / file)) return false;
+        const std::string nodelist = mrl::test::shared_data_file(file);
+        if (nodelist.empty()) return false;
         int status = -1;
-        std::string out = run_command({kMkindex, (kShared / file).string(), (dir_ / file).string()}, &status);
+        std::string out = run_command({kMkindex, nodelist, (dir_ / file).string()}, &status);
         EXPECT_EQ(status, 0) << out;
         std::string error;
         EXPECT_TRUE(set.load(dir_ / file, error)) << error;
@@ -135,12 +109,10 @@ protected:
 
     // A small set written by the shared writers, for the journeys that need no particular nodes.
     void build_small(NodeSet& set) {
+        ASSERT_NO_FATAL_FAILURE(write_set("Zone,2,Zone_Two,Europe,Ann_Alpha,47-1,9600,CM,XA\n"
+                                          ",12,The_Big_Board,Oslo,Cy_Gamma,47-3,9600,V32B\n",
+                                          "small"));
         std::string error;
-        ASSERT_TRUE(qmfiles::write_set_from_text((dir_ / "small").string(),
-                                                 qmfiles::crlf("Zone,2,Zone_Two,Europe,Ann_Alpha,47-1,9600,CM,XA\n"
-                                                               ",12,The_Big_Board,Oslo,Cy_Gamma,47-3,9600,V32B\n"),
-                                                 {}, nullptr, &error))
-            << error;
         ASSERT_TRUE(set.load(dir_ / "small", error)) << error;
     }
 
@@ -235,18 +207,20 @@ protected:
     }
 
     // The program has ended with `status`, and the shell has its terminal back as it was.
-    static void expect_ended(TmuxSession& t, int status) {
+    // After a shell (F9) the shell's screen is what the terminal shows underneath, not the start.
+    static void expect_ended(TmuxSession& t, int status, bool start_of_run_kept = true) {
         ASSERT_TRUE(t.wait_until([&](const std::string& s) {
             return s.find("\nmarlet-exit=" + std::to_string(status)) != std::string::npos;
         })) << t.screen();
         EXPECT_EQ(t.format("#{alternate_on}"), "0") << "still on the alternate screen";
         EXPECT_EQ(t.format("#{cursor_flag}"), "1") << "the cursor is still hidden";
-        EXPECT_NE(t.screen().find("start-of-run"), std::string::npos) << "the shell's screen is gone\n" << t.screen();
+        if (start_of_run_kept) {
+            EXPECT_NE(t.screen().find("start-of-run"), std::string::npos) << "the shell's screen is gone\n" << t.screen();
+        }
         t.run("echo modes: $(stty -a | tr -s ' ;' '\\n\\n' | grep -E '^-?(echo|icanon|icrnl|opost|isig)$')");
         EXPECT_TRUE(t.wait_for("modes: icrnl opost isig icanon echo")) << t.screen();
     }
 
-    fs::path dir_;
 };
 
 // --- the first screen ---
@@ -303,7 +277,7 @@ TEST_P(Paging, EveryMoveShowsWhatTheIndexHolds) {
     if (which == "demo") {
         ASSERT_NO_FATAL_FAILURE(build_demo(set));
     } else if (!build_real(which, set)) {
-        GTEST_SKIP() << "the real nodelists (" << kShared.string() << ") are absent";
+        GTEST_SKIP() << "the real nodelists (" << mrl::test::shared_data_where() << ") are absent";
     }
     const std::uint32_t max = set.max_page();
     ASSERT_GE(max, 20u);
@@ -392,7 +366,7 @@ TEST_F(Journey, NetNodeSearchFindsTheHostAndItsPoints) {
 
 TEST_F(Journey, NetSearchPausesEverySixteenHits) {
     NodeSet set;
-    if (!build_real("NODELIST.362", set)) GTEST_SKIP() << "the real nodelists (" << kShared.string() << ") are absent";
+    if (!build_real("NODELIST.362", set)) GTEST_SKIP() << "the real nodelists (" << mrl::test::shared_data_where() << ") are absent";
     const std::vector<SetEntry> hits = set.find([](const SetEntry& e) { return e.net == 125; });
     ASSERT_GT(hits.size(), 32u) << "three screens of hits";
     ASSERT_NE(hits.size() % 16, 0u);
@@ -420,7 +394,7 @@ TEST_F(Journey, NetSearchPausesEverySixteenHits) {
 
 TEST_F(Journey, PhoneSearchPausesEveryFifteenLinesAndSaysWhenNothingIsFound) {
     NodeSet set;
-    if (!build_real("NODELIST.216", set)) GTEST_SKIP() << "the real nodelists (" << kShared.string() << ") are absent";
+    if (!build_real("NODELIST.216", set)) GTEST_SKIP() << "the real nodelists (" << mrl::test::shared_data_where() << ") are absent";
     const std::vector<std::string> lines = set.text_search_rows("1-212-", false);
     ASSERT_GT(lines.size(), 15u);
     ASSERT_LE(lines.size(), 30u);
@@ -453,7 +427,7 @@ TEST_F(Journey, PhoneSearchPausesEveryFifteenLinesAndSaysWhenNothingIsFound) {
 
 TEST_F(Journey, BoardSearchLeavesTheFoundNodesToTheGreyKeys) {
     NodeSet set;
-    if (!build_real("NODELIST.362", set)) GTEST_SKIP() << "the real nodelists (" << kShared.string() << ") are absent";
+    if (!build_real("NODELIST.362", set)) GTEST_SKIP() << "the real nodelists (" << mrl::test::shared_data_where() << ") are absent";
     const std::vector<SetEntry> hits = set.find([](const SetEntry& e) { return e.net == 22; });
     ASSERT_GE(hits.size(), 2u);
     ASSERT_LE(hits.size(), 16u);
@@ -702,6 +676,7 @@ TEST_F(Journey, ShellAndBackRestoresTheScreenExactly) {
     ASSERT_TRUE(t.wait_for("in the shell: icanon echo")) << t.screen();
     EXPECT_EQ(t.format("#{alternate_on}"), "0") << "the shell runs on the normal screen";
     EXPECT_EQ(t.screen().find("z:n/n.p"), std::string::npos) << t.screen();
+    EXPECT_EQ(t.rows()[0].rfind("in the shell: ", 0), 0u) << "the shell starts on a cleared screen\n" << t.screen();
     t.run("back-to-marlet");
     EXPECT_TRUE(t.wait_until([&](const std::string&) { return without_clock(t.screen_with_escapes()) == before; }))
         << "the screen did not come back as it was\n" << t.screen();
@@ -711,7 +686,7 @@ TEST_F(Journey, ShellAndBackRestoresTheScreenExactly) {
     t.send_key("Down");
     expect_at(t, set, 1, 1, 3, "Down after the shell");
     t.send_key("F10");
-    expect_ended(t, 0);
+    expect_ended(t, 0, false);
 }
 
 // --- the ways out ---

@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal_console.h"
 
 namespace {
-
-constexpr KeyWord kF2 = 0x3C00, kF10 = 0x4400;
 
 void put(Screen& s, int row, int col, const std::string& text, std::uint8_t attr = 0x07) {
     for (unsigned char ch : text) {
@@ -53,8 +52,8 @@ int main() {
         while (!con->key_waiting())
             if (!con->wait_for_input(60000)) ++idle_wakeups;
         KeyWord k = con->read_key();
-        if (k == kF10) con->end(0);
-        if (k == kF2) {
+        if (k == keys::F10) con->end(0);
+        if (k == keys::F2) {
             con->suspend();
             int rc = std::system(
                 "printf 'child modes:'; stty -a | tr -s ' ;' '\\n\\n' | grep -E '^-?(echo|icanon)$' | tr '\\n' ' ';"

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "hardening/demo_set.h"
+#include "support/demo_set.h"
+#include "writers/sample_nodelist.h"
 #include "hardening/hardening_support.h"
 #include "nodelist/node_text.h"
 #include "platform/kit.h"
@@ -57,8 +58,8 @@ BadCase error_box(const char* name, Step prepare, std::string message) {
 class BadInput : public mrl::test::Scenario, public ::testing::WithParamInterface<BadCase> {
 public:
     // The demo set in dir()/set.
-    void demo(unsigned nodes = 120, qmfiles::SetExtras extras = mrl::hardening::demo_extras()) {
-        extras.nodelist_number = 352;
+    void demo(unsigned nodes = 120, qmfiles::SetExtras extras = mrl::test::demo_extras()) {
+        extras.nodelist_number = mrl::test::DEMO_NODELIST_NUMBER;
         set_dir = write_set(qmfiles::sample_nodelist(nodes, 352), extras);
     }
     void set_from(std::string_view nodelist, const qmfiles::SetExtras& extras, std::string_view sub = "set") {
@@ -417,9 +418,27 @@ const BadCase kCases[] = {
     // --- QM.SYS ---
     main_screen("QmSysOfZeroBytes",
      [](BadInput& t) {
-         // An empty QM.SYS names the current directory, where the set is; every colour is 0.
+         // An empty QM.SYS names the current directory, where the set is; the colours are the
+         // default set's.
          t.set_from(qmfiles::sample_nodelist(40, 1), {}, "");
          t.put("QM.SYS", "");
+     },
+     [](BadInput& t) {
+         // Readable: every character on the main screen stands out from its background.
+         ASSERT_FALSE(t.con.seen.empty());
+         const Screen& s = t.con.seen.front();
+         int shown = 0, unreadable = 0;
+         std::string first;
+         for (int r = 0; r < 25; ++r)
+             for (int c = 0; c < 80; ++c) {
+                 const auto cell = s.at(r, c);
+                 if (cell.ch == ' ' || cell.ch == 0) continue;
+                 ++shown;
+                 if ((cell.attr & 0x0F) != ((cell.attr >> 4) & 0x07)) continue;
+                 if (unreadable++ == 0) first = "row " + std::to_string(r) + " column " + std::to_string(c);
+             }
+         EXPECT_EQ(unreadable, 0) << "the first at " << first;
+         EXPECT_GT(shown, 800) << "the list, its heading and the menu are on the screen";
      }),
     error_box("QmSysWithoutANulInItsPath",
      [](BadInput& t) {

@@ -102,7 +102,7 @@ std::string main_frame_problem(const Screen& s) {
     return "menu rows are \"" + screen_row_utf8(s, 22) + "\" / \"" + screen_row_utf8(s, 23) + "\"";
 }
 
-bool main_screen_in_front() { return mrl::display_mode == 1 && mrl::MAIN != 0 && whandle() == mrl::MAIN; }
+bool main_screen_in_front() { return mrl::display_mode == mrl::DISPLAY_BROWSING && mrl::MAIN != 0 && whandle() == mrl::MAIN; }
 
 std::string slot_bytes(std::uint32_t node_ref, std::string_view name, qmfiles::Address a, std::uint8_t type) {
     std::string s(qmfiles::SLOT_SIZE, '\0');

@@ -42,7 +42,7 @@ private:
 // "" when `s` shows the main screen's frame whole: the list window's borders and heading, and
 // the main or the print menu in rows 22 and 23; else what is wrong.
 std::string main_frame_problem(const Screen& s);
-// True when the active window is the list and display_mode is 1: the main screen is in front.
+// True when the active window is the list and display_mode is DISPLAY_BROWSING: the main screen is in front.
 bool main_screen_in_front();
 
 // A slot of an index page, as bytes.

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "hardening/demo_set.h"
+#include "support/demo_set.h"
+#include "writers/sample_nodelist.h"
 #include "hardening/hardening_support.h"
 #include "support/harness.h"
 
@@ -46,7 +47,7 @@ class Soak : public mrl::test::Scenario {};
 TEST_F(Soak, RandomKeysKeepTheMainFrameWhole) {
     const unsigned long count = env_number("MARLET_SOAK_KEYS", 100000);
     const unsigned long seed = env_number("MARLET_SOAK_SEED", 1989);
-    qmfiles::SetExtras extras = mrl::hardening::demo_extras();
+    qmfiles::SetExtras extras = mrl::test::demo_extras();
     write_set(qmfiles::sample_nodelist(2000, 352), extras);
     set_env("COMSPEC", "/nonexistent/marlet-soak-shell");  // F9: a shell that cannot start
 

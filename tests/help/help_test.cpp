@@ -8,11 +8,12 @@
 #include "help/help.h"
 #include "platform/kit.h"
 #include "platform/scripted_console.h"
+#include "support/colours.h"
 
 namespace {
 
-constexpr std::array<std::uint8_t, 13> COLOURS = {0x00, 0x70, 0x1E, 0x03, 0x0E, 0x05, 0x06,
-                                                  0x17, 0x1B, 0x3F, 0x31, 0x0B, 0x4E};
+using mrl::test::colour;
+using mrl::test::DISTINCT_COLOURS;
 constexpr int INSIDE_TOP = 3, INSIDE_LEFT = 5, INSIDE_ROWS = 19, INSIDE_COLS = 70;
 
 const char* const PAGE1 =
@@ -82,7 +83,7 @@ protected:
     // Runs help with the keys given; the script running out leaves the window open to look at.
     void help_until_script_ends(std::initializer_list<KeyWord> ks, const char* ver = "2.45c") {
         con.keys(ks);
-        EXPECT_THROW(mrl::do_help(ver, COLOURS.data()), ScriptEnded);
+        EXPECT_THROW(mrl::do_help(ver, DISTINCT_COLOURS.data()), ScriptEnded);
     }
 
     static std::string bytes(int r, int c, int n) { return screen_row_bytes(kit_screen(), r).substr(c, n); }
@@ -103,9 +104,9 @@ TEST_F(HelpTest, WindowTitleShadowAndFirstPage) {
     EXPECT_EQ(bytes(2, 4, 2), "\xD6\xC4");
     EXPECT_EQ(bytes(22, 75, 1), "\xBD");
     EXPECT_EQ(bytes(12, 4, 1), "\xBA");
-    EXPECT_EQ(attr(2, 4), COLOURS[9]);
-    EXPECT_EQ(attr(12, 75), COLOURS[9]);
-    EXPECT_EQ(attr(INSIDE_TOP + 18, INSIDE_LEFT + 69), COLOURS[10]);
+    EXPECT_EQ(attr(2, 4), colour(mrl::POPUP_FRAME));
+    EXPECT_EQ(attr(12, 75), colour(mrl::POPUP_FRAME));
+    EXPECT_EQ(attr(INSIDE_TOP + 18, INSIDE_LEFT + 69), colour(mrl::POPUP_INSIDE));
     // The shadow: two columns to the right and one row below, black.
     EXPECT_EQ(attr(3, 76), 0);
     EXPECT_EQ(attr(23, 77), 0);
@@ -121,7 +122,7 @@ TEST_F(HelpTest, WindowTitleShadowAndFirstPage) {
     std::size_t len = end - at;
     EXPECT_EQ(at, 4 + (72 - len) / 2);
     EXPECT_GT(len, std::string("Quaymail Marlet v2.45c ").size()) << "a credit follows the version";
-    EXPECT_EQ(attr(2, static_cast<int>(at)), COLOURS[9]);
+    EXPECT_EQ(attr(2, static_cast<int>(at)), colour(mrl::POPUP_FRAME));
 
     // Page 0 fits the inside: its first words are on the top row, its last on a row of its own.
     std::vector<std::string> rows = inside();
@@ -130,9 +131,9 @@ TEST_F(HelpTest, WindowTitleShadowAndFirstPage) {
     for (const auto& r : rows) last_seen = last_seen || r.find("The next two pages list the keys.") == 0;
     EXPECT_TRUE(last_seen);
     EXPECT_EQ(footer(), FOOTERS[0]);
-    EXPECT_EQ(attr(22, 28), COLOURS[12]);
-    EXPECT_EQ(attr(22, 51), COLOURS[12]);
-    EXPECT_EQ(attr(22, 52), COLOURS[9]);
+    EXPECT_EQ(attr(22, 28), colour(mrl::PROMPT));
+    EXPECT_EQ(attr(22, 51), colour(mrl::PROMPT));
+    EXPECT_EQ(attr(22, 52), colour(mrl::POPUP_FRAME));
 }
 
 TEST_F(HelpTest, PageKeysTurnThePagesAndNothingElseDoes) {
@@ -165,7 +166,7 @@ TEST_F(HelpTest, PageKeysTurnThePagesAndNothingElseDoes) {
         videoinit();
         con = ScriptedConsole{};
         for (KeyWord k : c.keys) con.key(k);
-        EXPECT_THROW(mrl::do_help("2.45c", COLOURS.data()), ScriptEnded);
+        EXPECT_THROW(mrl::do_help("2.45c", DISTINCT_COLOURS.data()), ScriptEnded);
         std::vector<std::string> rows = inside();
         if (c.page == 0) {
             std::string all;
@@ -176,8 +177,8 @@ TEST_F(HelpTest, PageKeysTurnThePagesAndNothingElseDoes) {
             EXPECT_EQ(rows, rows_of(c.page == 1 ? PAGE1 : PAGE2));
         }
         EXPECT_EQ(footer(), FOOTERS[c.page]);
-        EXPECT_EQ(attr(22, 28), COLOURS[12]);
-        EXPECT_EQ(attr(INSIDE_TOP + 18, INSIDE_LEFT), COLOURS[10]);
+        EXPECT_EQ(attr(22, 28), colour(mrl::PROMPT));
+        EXPECT_EQ(attr(INSIDE_TOP + 18, INSIDE_LEFT), colour(mrl::POPUP_INSIDE));
     }
 }
 
@@ -192,7 +193,7 @@ TEST_F(HelpTest, EscClosesFromEveryPageDiscardingWhatFollows) {
         kbinfo.idle_hook = counting_hook;
         for (int i = 0; i < pages_down; ++i) con.key(keys::PgDn);
         con.key(key_for_char('z')).key(keys::Esc).typeahead(keys::Down).typeahead(keys::Enter);
-        mrl::do_help("2.45c", COLOURS.data());
+        mrl::do_help("2.45c", DISTINCT_COLOURS.data());
         EXPECT_TRUE(con.script_done()) << "the keys after Esc are discarded";
         EXPECT_EQ(kit_screen().cells, before.cells);
         EXPECT_EQ(hook_calls, 0) << "the status line and clock stand still in help";

@@ -78,8 +78,8 @@ TEST_F(LoopJourney, AnAddressSearchShowsItsHit) {
     EXPECT_EQ(pages_read, hit.slot / 16);
     EXPECT_EQ(line_count, hit.slot % 16);
     EXPECT_NE(bar_row().find(" 1:106/35.0 "), std::string::npos) << bar_row();
-    EXPECT_EQ(attr_at(line_count + 1, 1), qm_colors[1]);
-    EXPECT_EQ(display_mode, 1);
+    EXPECT_EQ(attr_at(line_count + 1, 1), qm_colors[LIST_BAR]);
+    EXPECT_EQ(display_mode, DISPLAY_BROWSING);
     EXPECT_EQ(whandle(), MAIN);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "browser/browser_fixture.h"
+#include "support/program_test.h"
 #include "loop/main_screen.h"
 #include "platform/kit.h"
 #include "platform/scripted_console.h"
@@ -15,34 +16,23 @@ namespace mrl::test {
 
 enum class LoopEnd { Program, Script };
 
-class MainScreen : public ::testing::Test {
+class MainScreen : public ProgramTest {
 protected:
-    void SetUp() override {
-        set_console(&console);
-        reset_state();
-        videoinit();
-        set_test_colours();
-    }
-    void TearDown() override {
-        wcloseall();
-        reset_state();
-        set_console(nullptr);
-    }
-
-    // opening and make_search, as the program runs them after a good start.
+    // opening and make_search, as the program runs them after a good start; Program only when
+    // the program ended through the console.
     LoopEnd run_loop() {
         opening(version, banner, qm_colors);
-        try {
+        bool returned = false;
+        const RunResult r = run_catching([&] {
             make_search(qm_colors);
-        } catch (const ProgramEnded& e) {
-            status = e.status;
-            return LoopEnd::Program;
-        } catch (const ScriptEnded&) {
-        }
-        return LoopEnd::Script;
+            returned = true;
+            return 0;
+        });
+        if (!r.ended || returned) return LoopEnd::Script;
+        status = r.status;
+        return LoopEnd::Program;
     }
 
-    static const std::uint8_t* colours() { return qm_colors; }
     static std::string bytes(int row, int col, int n) {
         return screen_row_bytes(kit_screen(), row).substr(static_cast<std::size_t>(col),
                                                           static_cast<std::size_t>(n));
@@ -62,7 +52,6 @@ protected:
         return false;
     }
 
-    ScriptedConsole console;
     int status = -1;
 };
 

@@ -19,39 +19,38 @@ const std::string HEADING =
 class OpeningTest : public MainScreen {};
 
 TEST_F(OpeningTest, WindowsBordersAndMenuLines) {
-    opening(version, banner, colours());
-    const std::uint8_t* c = colours();
+    opening(version, banner, qm_colors);
     EXPECT_EQ(whandle(), MAIN);
 
     // The list window and its heading over the whole top border.
     ASSERT_EQ(HEADING.size(), 78u);
     EXPECT_EQ(bytes(0, 0, 1), "\xC9");
     EXPECT_EQ(bytes(0, 1, 78), HEADING);
-    EXPECT_TRUE(attrs_are(0, 1, 78, c[1]));
-    EXPECT_EQ(attr_at(0, 0), c[8]);
+    EXPECT_TRUE(attrs_are(0, 1, 78, colour(LIST_BAR)));
+    EXPECT_EQ(attr_at(0, 0), colour(FRAME));
     EXPECT_EQ(bytes(17, 0, 1), "\xC8");
-    EXPECT_EQ(attr_at(17, 40), c[8]);
-    EXPECT_TRUE(attrs_are(5, 1, 78, c[7]));
+    EXPECT_EQ(attr_at(17, 40), colour(FRAME));
+    EXPECT_TRUE(attrs_are(5, 1, 78, colour(LIST_TEXT)));
 
     // STATUS, without a border, lies in front of USER.
     EXPECT_EQ(bytes(18, 0, 80), std::string(80, ' '));
-    EXPECT_TRUE(attrs_are(18, 0, 80, c[7]));
+    EXPECT_TRUE(attrs_are(18, 0, 80, colour(LIST_TEXT)));
 
     // The main menu in front of the print menu.
     const int len = static_cast<int>(std::strlen(banner));
     auto check_menu = [&](const char* title, const char* line1, const char* line2) {
         EXPECT_EQ(bytes(21, 0, 1), "\xD6");
         EXPECT_EQ(bytes(21, 4, static_cast<int>(std::strlen(title))), title);
-        EXPECT_EQ(attr_at(21, 4), c[2]);
+        EXPECT_EQ(attr_at(21, 4), colour(MENU_TEXT));
         EXPECT_EQ(bytes(21, 78 - len, len), banner);
-        EXPECT_TRUE(attrs_are(21, 78 - len, len, c[1]));
+        EXPECT_TRUE(attrs_are(21, 78 - len, len, colour(LIST_BAR)));
         EXPECT_EQ(bytes(21, 78, 2), "\xC4\xB7");  // one border cell before the corner
         EXPECT_EQ(bytes(24, 46, static_cast<int>(std::strlen(version))), version);
-        EXPECT_EQ(attr_at(24, 46), c[1]);
+        EXPECT_EQ(attr_at(24, 46), colour(LIST_BAR));
         EXPECT_EQ(bytes(22, 1, static_cast<int>(std::strlen(line1))), line1);
         EXPECT_EQ(bytes(23, 1, static_cast<int>(std::strlen(line2))), line2);
-        EXPECT_TRUE(attrs_are(22, 1, 78, c[2]));
-        EXPECT_EQ(attr_at(22, 0), c[8]);
+        EXPECT_TRUE(attrs_are(22, 1, 78, colour(MENU_TEXT)));
+        EXPECT_EQ(attr_at(22, 0), colour(FRAME));
     };
     check_menu(" [ Main Menu ] ",
                "  f1 - Help       f3 - For Node  f5 - Phone #   f7 - Sysop      f9  - Shell",
@@ -64,8 +63,8 @@ TEST_F(OpeningTest, WindowsBordersAndMenuLines) {
 
     wactiv(USER);
     EXPECT_EQ(bytes(18, 0, 1), "\xC9");
-    EXPECT_EQ(attr_at(18, 0), c[9]);
-    EXPECT_EQ(attr_at(19, 1), c[10]);
+    EXPECT_EQ(attr_at(18, 0), colour(POPUP_FRAME));
+    EXPECT_EQ(attr_at(19, 1), colour(POPUP_INSIDE));
 
     // act_search_win puts the browsing screen back, MAIN the target of output.
     act_search_win();
@@ -95,8 +94,7 @@ protected:
 constexpr KeyWord SmallX = 0x2D78, CapitalX = 0x2D58, CtrlX = 0x2D18;
 constexpr KeyWord TopRow2 = 0x0332;  // the 2 above the letters
 // Keypad digits with NumLock on: the cursor keys' scan codes with a digit character.
-constexpr KeyWord Pad1 = 0x4F31, Pad2 = 0x5032, Pad3 = 0x5133, Pad7 = 0x4737, Pad8 = 0x4838,
-                  Pad9 = 0x4939;
+using keys::Pad1, keys::Pad2, keys::Pad3, keys::Pad7, keys::Pad8, keys::Pad9;
 
 struct KeyCase {
     const char* what;
@@ -126,6 +124,7 @@ const KeyCase key_cases[] = {
     {"Ctrl-PgUp", {keys::CtrlPgUp}, false, 11, 0, 0},
     {"the digit 2 of the top row is not Down", {TopRow2}, false, 1, 0, 0},
     {"Shift-F1, F2 and Esc do nothing", {keys::ShiftF1, keys::F2, keys::Esc}, false, 1, 0, 0},
+    {"a key no PC key matches does nothing", {keys::None, keys::None}, false, 1, 0, 0},
 };
 
 TEST_F(LoopKeysTest, KeysAreToldApartByScanCodeAlone) {
@@ -145,7 +144,7 @@ TEST_F(LoopKeysTest, KeysAreToldApartByScanCodeAlone) {
         EXPECT_EQ(page_count, k.page);
         EXPECT_EQ(pages_read, k.half);
         EXPECT_EQ(line_count, k.row);
-        EXPECT_EQ(display_mode, 1);
+        EXPECT_EQ(display_mode, DISPLAY_BROWSING);
         EXPECT_FALSE(kit_screen().cursor_visible);
     }
 }
@@ -153,7 +152,7 @@ TEST_F(LoopKeysTest, KeysAreToldApartByScanCodeAlone) {
 TEST_F(LoopKeysTest, KeysWithoutAnActionLeaveTheScreenAsItWas) {
     fresh_run([](ScriptedConsole&) {});
     const Screen untouched = kit_screen();
-    fresh_run([](ScriptedConsole& c) { c.keys({keys::ShiftF1, keys::F2, keys::Esc, key_for_char('q')}); });
+    fresh_run([](ScriptedConsole& c) { c.keys({keys::ShiftF1, keys::F2, keys::Esc, keys::None, key_for_char('q')}); });
     EXPECT_EQ(kit_screen().cells, untouched.cells);
     EXPECT_EQ(console.suspends, 0);
     EXPECT_EQ(console.beeps, 0);
@@ -165,8 +164,8 @@ TEST_F(LoopKeysTest, BeforeTheFirstKeyTheBarIsOnTheFirstLine) {
     EXPECT_EQ(page_count, 1u);
     EXPECT_EQ(line_count, 0);
     EXPECT_EQ(whandle(), MAIN);
-    EXPECT_TRUE(attrs_are(1, 1, 78, colours()[1]));
-    EXPECT_TRUE(attrs_are(2, 1, 78, colours()[7]));
+    EXPECT_TRUE(attrs_are(1, 1, 78, colour(LIST_BAR)));
+    EXPECT_TRUE(attrs_are(2, 1, 78, colour(LIST_TEXT)));
     EXPECT_NE(kbinfo.idle_hook, nullptr);
 }
 
@@ -205,9 +204,9 @@ TEST_F(LoopKeysTest, SearchPromptsReadUnderTheirTemplates) {
         expected.resize(78, ' ');
         EXPECT_EQ(bytes(19, 1, 78), expected);
         EXPECT_EQ(whandle(), USER);
-        EXPECT_EQ(attr_at(18, 0), colours()[9]);
-        EXPECT_TRUE(attrs_are(19, 1, 78, colours()[10]));
-        EXPECT_EQ(display_mode, 2);
+        EXPECT_EQ(attr_at(18, 0), colour(POPUP_FRAME));
+        EXPECT_TRUE(attrs_are(19, 1, 78, colour(POPUP_INSIDE)));
+        EXPECT_EQ(display_mode, DISPLAY_SEARCHING);
         EXPECT_TRUE(kit_screen().cursor_visible);
     }
 }
@@ -220,7 +219,7 @@ TEST_F(LoopKeysTest, EscAtAPromptRunsNothing) {
         ASSERT_EQ(fresh_run([&](ScriptedConsole& c) { c.key(keys::Down).key(key).text("12").key(keys::Esc); }),
                   LoopEnd::Script);
         EXPECT_EQ(whandle(), MAIN);
-        EXPECT_EQ(display_mode, 1);
+        EXPECT_EQ(display_mode, DISPLAY_BROWSING);
         EXPECT_EQ(line_count, 1);
         EXPECT_EQ(kit_screen().cells, browsing.cells);  // STATUS in front again, the list as it was
         EXPECT_FALSE(kit_screen().cursor_visible);
@@ -241,7 +240,7 @@ TEST_F(LoopKeysTest, PhoneAndBoardNotFoundWaitForAKey) {
                   LoopEnd::Script);  // waiting under the message
         const std::string msg = c.message;
         EXPECT_EQ(bytes(19, 1, static_cast<int>(msg.size())), msg);
-        EXPECT_EQ(display_mode, 2);
+        EXPECT_EQ(display_mode, DISPLAY_SEARCHING);
 
         // A key takes the message away and goes no further; the list is drawn again.
         ASSERT_EQ(fresh_run([&](ScriptedConsole& con) { con.key(c.key).text("555").key(keys::Enter).key(keys::Down); }),

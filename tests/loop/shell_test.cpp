@@ -29,8 +29,8 @@ protected:
         std::ofstream(script) << "#!/bin/sh\necho ran > '" << ran.string() << "'\n";
         fs::permissions(script, fs::perms::owner_all);
         comspec = script.string();
-        opening(version, banner, colours());
-        wprints(3, 0, colours()[7], "something on the list");
+        opening(version, banner, qm_colors);
+        wprints(3, 0, colour(LIST_TEXT), "something on the list");
         hidecur();
         before = kit_screen();
     }
@@ -67,6 +67,41 @@ TEST_F(ShellTest, WithoutAnInterpreterTheScreenComesStraightBack) {
     EXPECT_EQ(console.suspends, 0);
     EXPECT_EQ(kit_screen().cells, before.cells);
     EXPECT_FALSE(kit_screen().cursor_visible);
+}
+
+TEST_F(ShellTest, TheInterpreterIsACommandLine) {
+    // As on DOS, COMSPEC may carry arguments: the text is a command line.
+    const fs::path args = dir / "args-shell";
+    std::ofstream(args) << "#!/bin/sh\necho \"$#:$1:$2\" > '" << ran.string() << "'\n";
+    fs::permissions(args, fs::perms::owner_all);
+    comspec = args.string() + " --norc 'two words'";
+    dos_shell();
+    std::ifstream in(ran);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "2:--norc:two words");
+    EXPECT_EQ(kit_screen().cells, before.cells);
+}
+
+TEST_F(ShellTest, AnInterpreterThatCannotStartIsShown) {
+    comspec = (dir / "no-such-shell").string() + " --norc";
+    console.key(keys::Esc);
+    dos_shell();
+    EXPECT_EQ(console.suspends, 0) << "the terminal was handed over to nothing";
+    EXPECT_EQ(console.beeps, 1);
+    EXPECT_EQ(kit_screen().cells, before.cells) << "the screen did not come back";
+
+    // The box names what could not start, cut to fit the screen.
+    TearDown();
+    SetUp();
+    comspec = "no-such-shell --norc";  // on no directory of PATH
+    EXPECT_THROW(dos_shell(), ScriptEnded);
+    EXPECT_TRUE(screen_shows_bytes(" Cannot start the command interpreter: " + comspec + " ")) << comspec;
+    TearDown();
+    SetUp();
+    comspec = "/" + std::string(120, 'x') + "/sh";
+    EXPECT_THROW(dos_shell(), ScriptEnded);
+    EXPECT_TRUE(screen_shows_bytes(" Cannot start the command interpreter: /" + std::string(32, 'x') + "... "));  // the widest box
 }
 
 TEST_F(ShellTest, NoMemoryForTheScreenCopyMeansNoShell) {

@@ -255,7 +255,7 @@ TEST_F(PrintMenu, PrinterNotReadyIsShown) {
     EXPECT_TRUE(console.jobs.empty());
     EXPECT_GE(console.beeps, 1);
     EXPECT_NE(bytes(10, 0, 80).find("[ Error ]"), std::string::npos);
-    EXPECT_NE(bytes(11, 0, 80).find(" Printer not ready "), std::string::npos);
+    EXPECT_NE(bytes(11, 0, 80).find(" Printer not ready: printer not ready "), std::string::npos) << "the reason in the box";
 
     // A key closes the box and the menu goes on.
     restart();

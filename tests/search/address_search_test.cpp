@@ -36,12 +36,12 @@ protected:
     std::int16_t node(const std::string& text) {
         std::vector<char> buf(text.begin(), text.end());
         buf.push_back('\0');
-        return search_node(buf.data(), found.refs.data(), found.pages.data(), 0, colours());
+        return search_node(buf.data(), found.refs.data(), found.pages.data(), 0, qm_colors);
     }
     std::int16_t net(const std::string& text) {
         std::vector<char> buf(text.begin(), text.end());
         buf.push_back('\0');
-        return search_net(buf.data(), found.refs.data(), found.pages.data(), 0, colours());
+        return search_net(buf.data(), found.refs.data(), found.pages.data(), 0, qm_colors);
     }
     std::vector<std::uint32_t> stored(std::int16_t last) const {
         return {found.refs.begin(), found.refs.begin() + (last + 1)};
@@ -115,15 +115,15 @@ TEST_F(AddressSearch, ListsHitsAsListLinesInTheResultsWindow) {
     EXPECT_EQ(found_row(s, 1).substr(0, 14), " 2:250/12.3   ");
     EXPECT_EQ(found_row(s, 2).substr(0, 14), " 1:250/12.0   ");
     EXPECT_EQ(found_lines(s), 3);
-    EXPECT_EQ(s.at(2, 5).attr, INSIDE);  // the lines take the window's own colour
+    EXPECT_EQ(s.at(2, 5).attr, colour(POPUP_INSIDE));  // the lines take the window's own colour
     // The window over the list, its border and title.
     const std::string title = " Press any key to Stop Search.....";
     EXPECT_EQ(screen_row_bytes(s, 0).substr(23, title.size()), title);
-    EXPECT_EQ(s.at(0, 23).attr, PROMPT);
+    EXPECT_EQ(s.at(0, 23).attr, colour(PROMPT));
     EXPECT_EQ(s.at(0, 0).ch, 0xC9);
-    EXPECT_EQ(s.at(0, 0).attr, BORDER);
+    EXPECT_EQ(s.at(0, 0).attr, colour(POPUP_FRAME));
     EXPECT_EQ(s.at(17, 79).ch, 0xBC);
-    EXPECT_EQ(s.at(16, 78).attr, INSIDE);
+    EXPECT_EQ(s.at(16, 78).attr, colour(POPUP_INSIDE));
     EXPECT_TRUE(shows_pause(s));
     // Closed afterwards: the list is back, the prompt line cleared.
     EXPECT_EQ(FOUND, 0);
@@ -311,9 +311,9 @@ TEST_F(ManyHits, TwoHundredFiftyHitsStoreOneHundredNinetyNineAndShowAll) {
     // Grey + cycles through the 199 stored: past the last comes the first again.
     act_search_win();
     found.last = last;
-    found.current = move_search(found.refs.data(), found.pages.data(), 198, found.last, colours());
+    found.current = move_search(found.refs.data(), found.pages.data(), 198, found.last, qm_colors);
     EXPECT_EQ(page_count, 7u);
-    step_found(found.current, found.last, found, 1, colours());
+    step_found(found, 1, qm_colors);
     EXPECT_EQ(found.current, 0);
     EXPECT_EQ(page_count, 1u);
     EXPECT_EQ(slot_node_ref(current_slot()), points[0].node_ref);
@@ -348,7 +348,7 @@ TEST_F(AddressSearch, WithoutAResultsWindowHitsAreStoredAndNothingIsShown) {
     const Screen before = kit_screen();
     FOUND = 0;  // as when the window could not be opened
     const std::int16_t last =
-        scan_index(found.refs.data(), found.pages.data(), 0, page_count, colours(),
+        scan_index(found.refs.data(), found.pages.data(), 0, page_count, qm_colors,
                    [](const index_entry& e) { return e.net == 250 && e.node == 12; }, KeyTest::before_each_page,
                    DuplicateTest::always);
     EXPECT_EQ(last, 2);

@@ -53,12 +53,12 @@ protected:
         console.key(keys::Enter);
         char buf[16];
         std::snprintf(buf, sizeof buf, "%s", text);
-        found.last = search_net(buf, found.refs.data(), found.pages.data(), found.last, colours());
+        found.last = search_net(buf, found.refs.data(), found.pages.data(), found.last, qm_colors);
         act_search_win();
         if (found.last >= 0)
-            found.current = move_search(found.refs.data(), found.pages.data(), 0, found.last, colours());
+            found.current = move_search(found.refs.data(), found.pages.data(), 0, found.last, qm_colors);
     }
-    void step(int direction) { step_found(found.current, found.last, found, direction, colours()); }
+    void step(int direction) { step_found(found, direction, qm_colors); }
     static Position at() { return {page_count, pages_read, line_count}; }
     static std::uint32_t ref_under_bar() { return slot_node_ref(current_slot()); }
     // The bar, element 1, on list row `row` of the screen.
@@ -113,8 +113,8 @@ TEST_F(FoundBuffer, ThreeHitsWrapBothWays) {
 TEST_F(FoundBuffer, AfterScrollingAwayGreyPlusGoesToTheNextHit) {
     search_net250();
     step(1);  // hit 2
-    do_home(colours());
-    go_down(colours());
+    do_home(qm_colors);
+    go_down(qm_colors);
     EXPECT_EQ(at(), (Position{1, 0, 1}));
     step(1);
     EXPECT_EQ(at(), HIT[2]);
@@ -125,13 +125,13 @@ TEST_F(FoundBuffer, OneHitGivesNothingToStepThrough) {
     clear_found(found);
     console.key(keys::Enter);
     char text[] = "250/1";
-    found.last = search_node(text, found.refs.data(), found.pages.data(), 0, colours());
+    found.last = search_node(text, found.refs.data(), found.pages.data(), 0, qm_colors);
     act_search_win();
     ASSERT_EQ(found.last, 0);
-    found.current = move_search(found.refs.data(), found.pages.data(), 0, found.last, colours());
+    found.current = move_search(found.refs.data(), found.pages.data(), 0, found.last, qm_colors);
     EXPECT_EQ(at(), HIT[0]);
-    up_page(colours());
-    up_page(colours());
+    up_page(qm_colors);
+    up_page(qm_colors);
     const Position away = at();
     for (int d : {1, -1, 1}) step(d);
     EXPECT_EQ(at(), away);
@@ -148,16 +148,16 @@ TEST_F(FoundBuffer, ASearchThatFindsNothingForgetsTheLastOne) {
 }
 
 TEST_F(FoundBuffer, InsMarksTheEntryUnderTheBar) {
-    go_down(colours());
+    go_down(qm_colors);
     mark_current(marked.refs.data(), marked.count);
     mark_current(marked.refs.data(), marked.count);  // the same entry twice
     EXPECT_EQ(marked.count, 2);
     EXPECT_EQ(marked.refs[0], slot_node_ref(1));
     EXPECT_EQ(marked.refs[1], slot_node_ref(1));
 
-    up_page(colours());  // the second half, bar on row 0
-    go_down(colours());
-    go_down(colours());
+    up_page(qm_colors);  // the second half, bar on row 0
+    go_down(qm_colors);
+    go_down(qm_colors);
     const Screen before = kit_screen();
     mark_current(marked.refs.data(), marked.count);
     EXPECT_EQ(marked.refs[2], slot_node_ref(18));

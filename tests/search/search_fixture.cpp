@@ -17,14 +17,12 @@ std::vector<Screen> seen_at_waits;
 
 void keep_screen() { seen_at_waits.push_back(kit_screen()); }
 
-const std::uint8_t TEST_COLOURS[COLOURS] = {0x00, 0x70, 0x1B, 0x03, 0x0E, 0x05, 0x06,
-                                            LIST_TEXT, 0x1A, BORDER, INSIDE, 0x0B, PROMPT};
 
 }  // namespace
 
 void SearchTest::SetUp() {
     Scenario::SetUp();
-    for (int i = 0; i < COLOURS; ++i) qm_colors_block[i] = TEST_COLOURS[i];
+    use_distinct_colours();
     seen_at_waits.clear();
 }
 
@@ -72,11 +70,10 @@ std::string SearchTest::user_row(const Screen& s) { return screen_row_bytes(s, 1
 
 bool SearchTest::shows_pause(const Screen& s) {
     const std::string prompt = " Press any key to continue.....";
-    return user_row(s).substr(10, prompt.size()) == prompt && s.at(19, 11).attr == PROMPT &&
-           s.at(19, 11 + static_cast<int>(prompt.size()) - 1).attr == PROMPT;
+    return user_row(s).substr(10, prompt.size()) == prompt && s.at(19, 11).attr == colour(PROMPT) &&
+           s.at(19, 11 + static_cast<int>(prompt.size()) - 1).attr == colour(PROMPT);
 }
 
-const std::uint8_t* SearchTest::colours() { return qm_colors; }
 
 std::string node_line(std::string_view keyword, int number, std::string_view system,
                       std::string_view place, std::string_view sysop, std::string_view phone,

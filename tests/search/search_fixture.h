@@ -11,13 +11,11 @@
 
 #include "platform/scripted_console.h"
 #include "platform/screen.h"
+#include "support/colours.h"
 #include "support/harness.h"
 #include "writers/qm_files.h"
 
 namespace mrl::test {
-
-// Colour elements the searches use, each its own attribute.
-constexpr std::uint8_t LIST_TEXT = 0x17, BORDER = 0x4E, INSIDE = 0x3F, PROMPT = 0x5C;
 
 class SearchTest : public Scenario {
 protected:
@@ -44,8 +42,6 @@ protected:
     static std::string user_row(const Screen& s);
     // True when `s` shows the pause prompt in the prompt line, in the pause colour.
     static bool shows_pause(const Screen& s);
-
-    static const std::uint8_t* colours();
 };
 
 // One node line "keyword,number,system,place,sysop,phone,baud,flags" with LF.

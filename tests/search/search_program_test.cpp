@@ -80,7 +80,7 @@ protected:
     void SetUp() override {
         SearchTest::SetUp();
         const std::string data = shared_data_dir();
-        if (data.empty()) GTEST_SKIP() << "the real nodelists (" << MARLET_SHARED_DATA << ") are not here";
+        if (data.empty()) GTEST_SKIP() << "the real nodelists (" << mrl::test::shared_data_where() << ") are not here";
         std::ifstream in(data + "/NODELIST.122", std::ios::binary);
         raw.assign(std::istreambuf_iterator<char>(in), {});
         ASSERT_FALSE(raw.empty());
@@ -121,7 +121,7 @@ TEST_F(RealNodelist, SysopByNamePair) {
     ASSERT_EQ(wanted.size(), 2u);
     console.key(keys::Enter);
     char text[] = "christer jonson";
-    const std::int16_t last = search_user(text, found.refs.data(), found.pages.data(), 0, colours());
+    const std::int16_t last = search_user(text, found.refs.data(), found.pages.data(), 0, qm_colors);
     EXPECT_EQ(stored(last), wanted);
     EXPECT_TRUE(console.script_done());
 }
@@ -129,7 +129,7 @@ TEST_F(RealNodelist, SysopByNamePair) {
 TEST_F(RealNodelist, NodeAndNet) {
     console.key(keys::Enter);
     char node_text[] = "201/111";
-    std::int16_t last = search_node(node_text, found.refs.data(), found.pages.data(), 0, colours());
+    std::int16_t last = search_node(node_text, found.refs.data(), found.pages.data(), 0, qm_colors);
     EXPECT_EQ(stored(last), refs_where([](const auto& e) { return e.address.net == 201 && e.address.node == 111; }));
 
     const auto net_refs = refs_where([](const auto& e) { return e.address.net == 201; });
@@ -137,7 +137,7 @@ TEST_F(RealNodelist, NodeAndNet) {
     found = {};
     enough_keys();
     char net_text[] = "201";
-    last = search_net(net_text, found.refs.data(), found.pages.data(), 0, colours());
+    last = search_net(net_text, found.refs.data(), found.pages.data(), 0, qm_colors);
     EXPECT_EQ(stored(last), net_refs);
 }
 
@@ -148,7 +148,7 @@ TEST_F(RealNodelist, PhoneAndBoard) {
     }));
     ASSERT_GT(phone_lines, 0);
     enough_keys();
-    EXPECT_EQ(search_tele("46-8-53043088", colours()), phone_lines);
+    EXPECT_EQ(search_tele("46-8-53043088", qm_colors), phone_lines);
 
     // Boards holding "capital" in any case: the third comma field of the line.
     const int board_lines = static_cast<int>(std::count_if(all.begin(), all.end(), [](const std::string& l) {
@@ -162,7 +162,7 @@ TEST_F(RealNodelist, PhoneAndBoard) {
     console = ScriptedConsole{};
     enough_keys();
     waits().clear();
-    EXPECT_EQ(search_board("Capital", colours()), board_lines);
+    EXPECT_EQ(search_board("Capital", qm_colors), board_lines);
     const std::string shown =
         " " + std::string("Capital Net,Haninge,Christer Jonson,46-8-53043088,9600,V90C,CM,XX,MO,INA:bejo.dyndns.org,IBN")
                   .substr(0, 76);

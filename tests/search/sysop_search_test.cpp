@@ -52,7 +52,7 @@ protected:
         std::vector<char> buf(text.begin(), text.end());
         buf.push_back('\0');
         console.key(keys::Enter);  // the closing pause, when one comes
-        const std::int16_t last = search_user(buf.data(), found.refs.data(), found.pages.data(), 0, colours());
+        const std::int16_t last = search_user(buf.data(), found.refs.data(), found.pages.data(), 0, qm_colors);
         prepared = buf.data();
         EXPECT_EQ(waits().size(), last >= 0 ? 1u : 0u) << text;
         EXPECT_EQ(console.script_done(), last >= 0) << text;
@@ -112,7 +112,7 @@ TEST_F(SysopSearch, TwentyHitsPauseAfterSixteen) {
     console.keys({keys::Enter, keys::Enter});
     found = {};
     char text[] = "ZED";
-    EXPECT_EQ(search_user(text, found.refs.data(), found.pages.data(), 0, colours()), 19);
+    EXPECT_EQ(search_user(text, found.refs.data(), found.pages.data(), 0, qm_colors), 19);
     ASSERT_EQ(waits().size(), 2u);
     EXPECT_EQ(found_lines(waits()[0]), 16);
     EXPECT_EQ(found_lines(waits()[1]), 4);
@@ -131,7 +131,7 @@ TEST_F(SysopSearch, FindsSlotZeroAndSlotThirtyOne) {
     open_set();
     console.keys({keys::Enter});
     char text[] = "quist";
-    ASSERT_EQ(search_user(text, found.refs.data(), found.pages.data(), 0, colours()), 1);
+    ASSERT_EQ(search_user(text, found.refs.data(), found.pages.data(), 0, qm_colors), 1);
     EXPECT_EQ(found.refs[0], entries[31].node_ref);
     EXPECT_EQ(found.refs[1], entries[32].node_ref);
     EXPECT_EQ(found.pages[0], 1u);
@@ -146,7 +146,7 @@ TEST_F(SysopSearch, PageOneIsExaminedEvenWithAKeyWaiting) {
     console.typeahead(keys::F10).key(keys::Enter);
     char text[] = "SMITH";
     // The key test comes after each page: page 1 is listed, then the scan stops.
-    EXPECT_EQ(search_user(text, found.refs.data(), found.pages.data(), 0, colours()), 4);
+    EXPECT_EQ(search_user(text, found.refs.data(), found.pages.data(), 0, qm_colors), 4);
     EXPECT_EQ(found.pages[4], 1u);
     // The closing pause let F10 pass and took the Enter.
     EXPECT_EQ(waits().size(), 1u);
@@ -158,7 +158,7 @@ TEST_F(SysopSearch, NothingFoundLeavesTheStoppingKeyWaiting) {
     write_names(std::vector<std::string>(40, "Zed Hit"));
     console.key_after_polls(1, keys::F10);
     char text[] = "NOBODY";
-    EXPECT_EQ(search_user(text, found.refs.data(), found.pages.data(), 0, colours()), -1);
+    EXPECT_EQ(search_user(text, found.refs.data(), found.pages.data(), 0, qm_colors), -1);
     EXPECT_TRUE(waits().empty());
     EXPECT_TRUE(kbhit());
     EXPECT_EQ(FOUND, 0);

@@ -30,8 +30,8 @@ protected:
         }
         return rows;
     }
-    std::int16_t tele(const char* text) { return search_tele(text, colours()); }
-    std::int16_t board(const char* text) { return search_board(text, colours()); }
+    std::int16_t tele(const char* text) { return search_tele(text, qm_colors); }
+    std::int16_t board(const char* text) { return search_board(text, qm_colors); }
 };
 
 const std::string NODELIST =

@@ -189,12 +189,23 @@ TEST_F(Startup, PathWithoutNulEndsAtTheEndOfTheRecord) {
 
 TEST_F(Startup, ShortQmSysReadsZerosPastItsEnd) {
     write_lists("");
-    // Four colours, then the file ends: the rest of the colours, the option byte and the path
-    // read as zero (no clock, the current directory).
+    // Four colours, then the file ends: the rest of the colours are the default set's, the
+    // option byte and the path read as zero (no clock, the current directory).
     write_file("QM.SYS", qm_sys("/nowhere/", 0xFF).substr(0, 2060));
     ASSERT_EQ(mrl::find_files(), 1);
     EXPECT_EQ(mrl::clock, 0);
-    for (int i = 0; i < mrl::COLOURS; ++i) EXPECT_EQ(mrl::qm_colors[i], i < 4 ? 0x10 + i : 0) << i;
+    for (int i = 0; i < mrl::COLOURS; ++i)
+        EXPECT_EQ(mrl::qm_colors[i], i < 4 ? 0x10 + i : mrl::DEFAULT_COLOURS[static_cast<std::size_t>(i)]) << i;
+
+    // Nothing of the set, or all of it but the last element.
+    for (std::size_t size : {std::size_t{0}, std::size_t{2056}, std::size_t{2068}}) {
+        SCOPED_TRACE(size);
+        mrl::reset_state();
+        write_file("QM.SYS", qm_sys("/nowhere/", 0xFF).substr(0, size));
+        ASSERT_EQ(mrl::find_files(), 1);
+        for (std::size_t i = 0; i < std::size_t{mrl::COLOURS}; ++i)
+            EXPECT_EQ(mrl::qm_colors[i], 2056 + i < size ? 0x10 + i : mrl::DEFAULT_COLOURS[i]) << i;
+    }
 
     // The path runs to the end of a file cut inside it.
     mrl::reset_state();
@@ -329,6 +340,17 @@ TEST_F(Startup, NoRawNodelist) {
     std::remove(path("set/NODELIST.123").c_str());
     write_file("set/NODELIST.000", "Not,a,list\r\n");
     expect_failed_start(" No nodelist (NODELIST.nnn) found in " + path("set") + "/ ");
+}
+
+TEST_F(Startup, NoRawNodelistInALongDirectory) {
+    // The message keeps within the screen: the directory loses its start, not its end.
+    const std::string dir = "sysop/mail/fidonet/nodelists/unpacked-from-a-weekly-archive/zone2/";
+    write_file("QM.SYS", qm_sys(dir));
+    write_lists(dir.substr(0, dir.size() - 1));
+    std::remove(path(dir + "NODELIST.123").c_str());
+    const std::string message = " No nodelist (NODELIST.nnn) found in ..." + dir.substr(dir.size() - 35) + " ";
+    ASSERT_EQ(message.size(), 76u);
+    expect_failed_start(message);
 }
 
 TEST_F(Startup, IndexHeaderRefused) {

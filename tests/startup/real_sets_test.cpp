@@ -47,7 +47,7 @@ protected:
 
 TEST_P(RealSet, EveryEntryLeadsToItsNodeText) {
     const std::string bytes = real_list(GetParam());
-    if (bytes.empty()) GTEST_SKIP() << "the real nodelists are not here (" << MARLET_SHARED_DATA << ")";
+    if (bytes.empty()) GTEST_SKIP() << "the real nodelists are not here (" << mrl::test::shared_data_where() << ")";
     qmfiles::SetExtras extras;
     extras.nodelist_number = qmfiles::nodelist_number_for(GetParam());
     qmfiles::SetSummary summary;
@@ -90,7 +90,7 @@ TEST_P(RealSet, EveryEntryLeadsToItsNodeText) {
 
 TEST_P(RealSet, WholeRunStartsAndEnds) {
     const std::string bytes = real_list(GetParam());
-    if (bytes.empty()) GTEST_SKIP() << "the real nodelists are not here (" << MARLET_SHARED_DATA << ")";
+    if (bytes.empty()) GTEST_SKIP() << "the real nodelists are not here (" << mrl::test::shared_data_where() << ")";
     write_set(bytes);
     console.keys({keys::Esc, keys::F10});
     mrl::test::RunResult r = run();
@@ -112,7 +112,7 @@ class RealDosSet : public RealSet {};
 // through drive C: in lower case, and QM.SYS itself in lower case.
 TEST_F(RealDosSet, LowerCaseDrivePathFindsUpperCaseFiles) {
     const std::string bytes = real_list("NODELIST.216");
-    if (bytes.empty()) GTEST_SKIP() << "the real nodelists are not here (" << MARLET_SHARED_DATA << ")";
+    if (bytes.empty()) GTEST_SKIP() << "the real nodelists are not here (" << mrl::test::shared_data_where() << ")";
     qmfiles::SetExtras extras;
     extras.nodelist_number = 216;
     extras.nodelist_path = "c:\\fd\\nodelist\\";

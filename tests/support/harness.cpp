@@ -1,35 +1,17 @@
 #include "support/harness.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 
 #include "platform/kit.h"
-#include "startup/startup.h"
 #include "tables/state.h"
 
 namespace fs = std::filesystem;
 
 namespace mrl::test {
-
-RunResult run_program(ScriptedConsole& con) {
-    set_console(&con);
-    RunResult r;
-    try {
-        r.status = mrl::marlet_main();
-        r.ended = true;
-    } catch (const ProgramEnded& e) {
-        r.ended = true;
-        r.status = e.status;
-    } catch (const ScriptEnded&) {
-        r.script_ended = true;
-    }
-    return r;
-}
 
 std::string row_text(const Screen& screen, int row) { return screen_row_utf8(screen, row); }
 std::string row_text(int row) { return row_text(kit_screen(), row); }
@@ -41,30 +23,16 @@ bool screen_shows(const Screen& screen, std::string_view text) {
     return false;
 }
 
-std::string shared_data_dir() {
-    const char* over = std::getenv("MARLET_SHARED_DATA");
-    const std::string where = over && *over ? over : MARLET_SHARED_DATA;
-    std::error_code ec;
-    return fs::is_directory(where, ec) ? where : std::string();
-}
-
 void Scenario::SetUp() {
-    std::string tmpl = (fs::path(::testing::TempDir()) / "marlet-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr) << "cannot make a temporary directory";
-    dir_ = fs::canonical(buf.data()).string();
+    dir_ = make_temp_dir("marlet");
+    ASSERT_FALSE(dir_.empty()) << "cannot make a temporary directory under " << temp_root();
     old_cwd_ = fs::current_path().string();
     fs::current_path(dir_);
-    set_console(&console);
-    mrl::reset_state();
-    videoinit();
+    fresh_program(console);
 }
 
 void Scenario::TearDown() {
-    mrl::reset_state();
-    videoinit();
-    set_console(nullptr);
+    end_program();
     for (const auto& [name, value] : saved_env_) {
         if (value)
             setenv(name.c_str(), value->c_str(), 1);

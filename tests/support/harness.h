@@ -12,6 +12,7 @@
 //
 // While a test runs, the current directory is its fresh directory (removed afterwards); every
 // environment variable changed through set_env/unset_env (and PATH by write_set) is put back.
+// A failed assertion shows the kit's whole screen (support/screen_dump.h).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -21,21 +22,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kit.h"
 #include "platform/scripted_console.h"
 #include "platform/screen.h"
+#include "support/program.h"
+#include "support/screen_dump.h"
+#include "support/shared_data.h"
+#include "support/temp_dir.h"
 #include "writers/qm_files.h"
 
 namespace mrl::test {
-
-// How a run of the program ended.
-struct RunResult {
-    bool ended = false;         // the program ended (returned or ended through the console)
-    int status = -1;            // its exit status when it ended
-    bool script_ended = false;  // the program was still waiting when the script ran out
-};
-
-// Runs mrl::marlet_main() with `console` as the console until it ends or the script runs out.
-RunResult run_program(ScriptedConsole& console);
 
 // A row of the kit's composed screen (or of any Screen) as UTF-8 text, 80 characters.
 std::string row_text(int row);
@@ -44,10 +40,6 @@ std::string row_text(const Screen& screen, int row);
 std::uint8_t attr_at(int row, int col);
 // True when some row of `screen` contains `text` (UTF-8).
 bool screen_shows(const Screen& screen, std::string_view text);
-
-// The directory of the real nodelists (the environment's MARLET_SHARED_DATA when set, else the
-// build's), or "" when it is absent.
-std::string shared_data_dir();
 
 class Scenario : public ::testing::Test {
 protected:
@@ -79,6 +71,7 @@ protected:
     ScriptedConsole console;
 
 private:
+    ScreenOnFailure show_screen_{[] { return screen_dump(kit_screen()); }};
     std::string dir_;
     std::string old_cwd_;
     std::map<std::string, std::optional<std::string>> saved_env_;

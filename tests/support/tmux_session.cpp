@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -71,6 +72,21 @@ void TmuxSession::send_keys(std::initializer_list<std::string_view> keys) {
 void TmuxSession::run(std::string_view line) {
     tmux({"send-keys", "-t", "e2e", "-l", std::string(line)});
     tmux({"send-keys", "-t", "e2e", "Enter"});
+}
+
+void TmuxSession::paste(std::string_view bytes) {
+    char name[] = "/tmp/marlet-paste-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) return;
+    for (std::size_t at = 0; at < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    tmux({"load-buffer", "-b", "e2e-paste", name});
+    tmux({"paste-buffer", "-d", "-r", "-b", "e2e-paste", "-t", "e2e"});
+    unlink(name);
 }
 
 std::string TmuxSession::screen() { return tmux({"capture-pane", "-p", "-t", "e2e"}); }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/screen_dump.h"
+
 class TmuxSession {
 public:
     // True when a tmux client can be run.
@@ -27,6 +29,8 @@ public:
     void send_key(std::string_view key) { send_keys({key}); }
     // A command line typed literally, then Enter.
     void run(std::string_view line);
+    // Bytes as one paste into the pane, exactly as they are (no line ends changed).
+    void paste(std::string_view bytes);
 
     std::string screen();               // the pane's text, one line per row
     std::string screen_with_escapes();  // the same with the SGR sequences of the attributes
@@ -43,6 +47,7 @@ private:
     std::string tmux(std::vector<std::string> args, int* status = nullptr);
     std::string socket_;
     bool started_ = false;
+    mrl::test::ScreenOnFailure show_screen_{[this] { return mrl::test::screen_dump(rows()); }};
 };
 
 // Runs argv (no shell) and returns its standard output; `status` gets the exit status, or -1

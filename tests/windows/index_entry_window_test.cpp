@@ -19,10 +19,10 @@ protected:
     // Opens the window for `slot` and returns its inside as it was shown while waiting.
     std::vector<std::string> shown(int slot) {
         kbflush();  // as the callers do after each window
-        con.key(keys::Space);
+        console.key(keys::Space);
         mrl::display_qmx(static_cast<std::int16_t>(slot), mrl::qm_colors);
         std::vector<std::string> rows;
-        for (int r = 0; r < ROWS; ++r) rows.push_back(text(con.last_presented, TOP + 1 + r, LEFT + 1, COLS));
+        for (int r = 0; r < ROWS; ++r) rows.push_back(text(console.last_presented, TOP + 1 + r, LEFT + 1, COLS));
         return rows;
     }
     static std::vector<std::string> inside(std::vector<std::string> rows) {
@@ -44,11 +44,11 @@ TEST_F(IndexEntryWindowTest, ShowsTheFourLinesInTheFramedWindow) {
                         " Flags in Nodelist Host System ",
                         " ",
                     }));
-    const Screen& s = con.last_presented;
+    const Screen& s = console.last_presented;
     EXPECT_EQ(s.at(TOP, LEFT).ch, 0xC9);  // double line
     EXPECT_EQ(s.at(BOTTOM, RIGHT).ch, 0xBC);
-    EXPECT_EQ(s.at(TOP, LEFT).attr, colour(9));
-    EXPECT_EQ(s.at(TOP + 1, LEFT + 1).attr, colour(10));
+    EXPECT_EQ(s.at(TOP, LEFT).attr, colour(mrl::POPUP_FRAME));
+    EXPECT_EQ(s.at(TOP + 1, LEFT + 1).attr, colour(mrl::POPUP_INSIDE));
     EXPECT_EQ(s.at(TOP - 1, LEFT).ch, ' ');  // no title row above, no shadow beside
     EXPECT_EQ(s.at(TOP + 1, RIGHT + 1).attr, before.at(TOP + 1, RIGHT + 1).attr);
 

@@ -8,6 +8,7 @@
 
 #include "nodelist/node_text.h"
 #include "tables/texts.h"
+#include "support/temp_dir.h"
 #include "windows/node_info.h"
 #include "windows_fixture.h"
 
@@ -41,15 +42,8 @@ constexpr int ROWS = BOTTOM - TOP - 1, COLS = RIGHT - LEFT - 1;
 // A raw nodelist of a few lines with DOS line ends; each node's text starts a line.
 class NodelistFile {
 public:
-    NodelistFile() {
-        std::string tmpl = ::testing::TempDir() + "windows-XXXXXX";
-        dir_ = mkdtemp(tmpl.data());
-        path_ = dir_ + "/NODELIST.001";
-    }
-    ~NodelistFile() {
-        mrl::Nd.reset();
-        std::filesystem::remove_all(dir_);
-    }
+    NodelistFile() : path_(dir_ / "NODELIST.001") {}
+    ~NodelistFile() { mrl::Nd.reset(); }
     // Adds a line; returns its node_ref (its byte offset).
     std::uint32_t add(const std::string& text) {
         auto at = static_cast<std::uint32_t>(bytes_.size());
@@ -65,7 +59,8 @@ public:
     }
 
 private:
-    std::string dir_, path_, bytes_ = ";A A test nodelist\r\n";
+    mrl::test::TempDir dir_{"windows"};
+    std::string path_, bytes_ = ";A A test nodelist\r\n";
 };
 
 class NodeInfoTest : public WindowsTest {
@@ -78,10 +73,10 @@ protected:
         file.open();
         put_slot(0, {ref, "SYSOP", 2, 211, 12, 0, type});
         kbflush();  // as the callers do after each window
-        con.key(keys::Enter);
+        console.key(keys::Enter);
         mrl::display_nd(0, mrl::qm_colors);
         std::vector<std::string> rows;
-        for (int r = 0; r < ROWS; ++r) rows.push_back(text(con.last_presented, TOP + 1 + r, LEFT + 1, COLS));
+        for (int r = 0; r < ROWS; ++r) rows.push_back(text(console.last_presented, TOP + 1 + r, LEFT + 1, COLS));
         return rows;
     }
     // The window after the kit wrote these rows: the last fifteen once it has scrolled.
@@ -122,12 +117,12 @@ TEST_F(NodeInfoTest, FiveFieldsAndNoFlags) {
                         "             -  Flags  - ",
                         " ",
                     }));
-    const Screen& s = con.last_presented;
+    const Screen& s = console.last_presented;
     EXPECT_EQ(s.at(TOP, LEFT).ch, 0xC9);  // double line
     EXPECT_EQ(s.at(BOTTOM, RIGHT).ch, 0xBC);
     EXPECT_EQ(text(s, TOP, LEFT + 1, COLS), std::string(COLS, '\xCD'));  // no title
-    EXPECT_EQ(s.at(TOP, LEFT).attr, colour(9));
-    EXPECT_EQ(s.at(TOP + 1, LEFT + 1).attr, colour(10));
+    EXPECT_EQ(s.at(TOP, LEFT).attr, colour(mrl::POPUP_FRAME));
+    EXPECT_EQ(s.at(TOP + 1, LEFT + 1).attr, colour(mrl::POPUP_INSIDE));
     EXPECT_EQ(s.at(BOTTOM + 1, RIGHT + 1), before.at(BOTTOM + 1, RIGHT + 1));  // no shadow
 
     // Closed, with the screen beneath back and the key left for the caller.
@@ -207,10 +202,10 @@ TEST_F(NodeInfoTest, UnknownTypeByte) {
 
 TEST_F(NodeInfoTest, NothingReadShowsTheLabelsWithEmptyFields) {
     put_slot(0, {5, "SYSOP", 1, 2, 3, 4, 0});  // the nodelist is not open
-    con.key(keys::Enter);
+    console.key(keys::Enter);
     mrl::display_nd(0, mrl::qm_colors);
     std::vector<std::string> rows;
-    for (int r = 0; r < ROWS; ++r) rows.push_back(text(con.last_presented, TOP + 1 + r, LEFT + 1, COLS));
+    for (int r = 0; r < ROWS; ++r) rows.push_back(text(console.last_presented, TOP + 1 + r, LEFT + 1, COLS));
     auto expected = rows_for({"", "", "", "", ""}, "Normal    ", {});
     expected[0] = padded("  Z:N/NODE.p - 1:2/3.4", COLS);
     EXPECT_EQ(rows, expected);
@@ -223,10 +218,10 @@ TEST_F(NodeInfoTest, TheIdleHookDoesNotRunWhileTheWindowIsOpen) {
     NodelistFile file;
     put_slot(0, {file.add("B,P,S,1,300,CM"), "SYSOP", 1, 2, 3, 4, 0});
     file.open();
-    con.idle(91).key(keys::Enter);  // five seconds with the window open
+    console.idle(91).key(keys::Enter);  // five seconds with the window open
     mrl::display_nd(0, mrl::qm_colors);
     EXPECT_EQ(calls, 0);
-    EXPECT_GE(con.elapsed_ms(), 5000u);
+    EXPECT_GE(console.elapsed_ms(), 5000u);
     kbinfo.idle_hook = nullptr;
 }
 

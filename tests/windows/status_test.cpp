@@ -22,9 +22,9 @@ protected:
     }
     // The windows the status hook works with, where and in the order the main screen opens them.
     static void open_main_screen() {
-        mrl::USER = wopen(18, 0, 20, 79, BORDER_DOUBLE, colour(9), colour(10));
-        mrl::STATUS = wopen(18, 0, 20, 79, BORDER_NONE, colour(0), colour(7));
-        mrl::MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, colour(8), colour(7));
+        mrl::USER = wopen(18, 0, 20, 79, BORDER_DOUBLE, colour(mrl::POPUP_FRAME), colour(mrl::POPUP_INSIDE));
+        mrl::STATUS = wopen(18, 0, 20, 79, BORDER_NONE, colour(mrl::HIDDEN_BORDER), colour(mrl::LIST_TEXT));
+        mrl::MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, colour(mrl::FRAME), colour(mrl::LIST_TEXT));
     }
     static std::string row0() { return text(ROW0, 0, 80); }
     static std::string row1() { return text(ROW1, 0, 80); }
@@ -38,9 +38,9 @@ TEST_F(StatusTest, RowsDescribeTheEntryInTheirFieldsAndColours) {
     EXPECT_EQ(row0(), padded(" 1:106/1234.0   JOHN SMITH                Byte Offset       12345       ", 80));
     EXPECT_EQ(row1(), padded(" Flags in Nodelist   Normal        ", 80));
     const Screen& s = kit_screen();
-    for (int c = 0; c < 80; ++c) EXPECT_EQ(s.at(ROW0, c).attr, colour(7)) << "row 0 column " << c;
+    for (int c = 0; c < 80; ++c) EXPECT_EQ(s.at(ROW0, c).attr, colour(mrl::LIST_TEXT)) << "row 0 column " << c;
     for (int c = 0; c < 80; ++c)
-        EXPECT_EQ(s.at(ROW1, c).attr, c >= 21 && c <= 34 ? colour(1) : colour(7)) << "row 1 column " << c;
+        EXPECT_EQ(s.at(ROW1, c).attr, c >= 21 && c <= 34 ? colour(mrl::LIST_BAR) : colour(mrl::LIST_TEXT)) << "row 1 column " << c;
     // The hook leaves the list window active and in front of nothing it should cover.
     EXPECT_EQ(whandle(), mrl::MAIN);
 }
@@ -79,8 +79,8 @@ TEST_F(StatusTest, ContactAuthorTakesFourteenColumnsEndingInColumn36) {
     mrl::clock_entry();
     EXPECT_EQ(text(ROW1, 21, 16), "Contact Author  ");
     const Screen& s = kit_screen();
-    for (int c = 21; c <= 36; ++c) EXPECT_EQ(s.at(ROW1, c).attr, colour(1)) << "column " << c;
-    EXPECT_EQ(s.at(ROW1, 37).attr, colour(7));
+    for (int c = 21; c <= 36; ++c) EXPECT_EQ(s.at(ROW1, c).attr, colour(mrl::LIST_BAR)) << "column " << c;
+    EXPECT_EQ(s.at(ROW1, 37).attr, colour(mrl::LIST_TEXT));
 }
 
 TEST_F(StatusTest, FollowsTheBarAtTheNextIdleMoment) {
@@ -108,7 +108,7 @@ TEST_F(StatusTest, SecondHalfOfThePageShowsTheSlotSixteenFurther) {
 
 TEST_F(StatusTest, ClockOffLeavesItsColumnsBlank) {
     mrl::clock = 0;
-    con.set_time_of_day({10, 20, 30});
+    console.set_time_of_day({10, 20, 30});
     mrl::clock_entry();
     EXPECT_EQ(text(ROW1, 0, 21), " Flags in Nodelist   ");  // the hook did run
     EXPECT_EQ(clock_text(), "        ");
@@ -134,37 +134,37 @@ TEST_F(StatusTest, ClockTicksEverySecondWhileTheKitWaitsForAKey) {
     EXPECT_EQ(getxch(), keys::Down);
     EXPECT_EQ(ticking.clocks, (std::vector<std::string>{"23:59:58", "23:59:59", "00:00:00", "00:00:01"}));
     const Screen& s = ticking.last_presented;
-    for (int c = CLOCK_COL; c < CLOCK_COL + 8; ++c) EXPECT_EQ(s.at(ROW1, c).attr, colour(4));
+    for (int c = CLOCK_COL; c < CLOCK_COL + 8; ++c) EXPECT_EQ(s.at(ROW1, c).attr, colour(mrl::CLOCK));
     EXPECT_EQ(s.at(ROW1, CLOCK_COL + 8).ch, ' ');
     kbinfo.idle_hook = nullptr;
-    set_console(&con);
+    set_console(&console);
 }
 
 TEST_F(StatusTest, APromptKeepsTheStatusBehindIt) {
     put_slot(0, {1, "SYSOP", 1, 2, 3, 0, 0});
     wactiv(mrl::USER);  // a search prompt
     wprintf("Node: ");
-    mrl::display_mode = 2;
+    mrl::display_mode = mrl::DISPLAY_SEARCHING;
     const Screen before = kit_screen();
     mrl::clock_entry();
     EXPECT_EQ(kit_screen().cells, before.cells);
     EXPECT_EQ(whandle(), mrl::USER);
 
     // The prompt over, the hook brings the status forward again.
-    mrl::display_mode = 1;
+    mrl::display_mode = mrl::DISPLAY_BROWSING;
     mrl::clock_entry();
     EXPECT_EQ(text(ROW0, 0, 22), " 1:2/3.0        SYSOP ");
     EXPECT_EQ(whandle(), mrl::MAIN);
 }
 
 TEST_F(StatusTest, StandsStillWhileTheIndexEntryWindowIsOpen) {
-    con.set_time_of_day({8, 0, 0});
+    console.set_time_of_day({8, 0, 0});
     kbinfo.idle_hook = mrl::clock_entry;
     mrl::clock_entry();
     ASSERT_EQ(clock_text(), "08:00:00");
-    con.idle(91).key(keys::Space);  // five seconds with the window open
+    console.idle(91).key(keys::Space);  // five seconds with the window open
     mrl::display_qmx(0, mrl::qm_colors);
-    EXPECT_EQ(text(con.last_presented, ROW1, CLOCK_COL, 8), "08:00:00");
+    EXPECT_EQ(text(console.last_presented, ROW1, CLOCK_COL, 8), "08:00:00");
     EXPECT_EQ(clock_text(), "08:00:00");
     kbinfo.idle_hook = nullptr;
 }
@@ -172,7 +172,7 @@ TEST_F(StatusTest, StandsStillWhileTheIndexEntryWindowIsOpen) {
 class HookWithoutStatusWindow : public WindowsTest {};
 
 TEST_F(HookWithoutStatusWindow, DrawsNothingIntoAnotherWindow) {
-    mrl::MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, colour(8), colour(7));
+    mrl::MAIN = wopen(0, 0, 17, 79, BORDER_DOUBLE, colour(mrl::FRAME), colour(mrl::LIST_TEXT));
     put_slot(0, {1, "SYSOP", 1, 2, 3, 0, 0});
     const Screen before = kit_screen();
     mrl::clock_entry();  // STATUS is 0: no such window

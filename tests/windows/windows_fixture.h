@@ -12,6 +12,8 @@
 
 #include "platform/kit.h"
 #include "platform/scripted_console.h"
+#include "support/colours.h"
+#include "support/program_test.h"
 #include "tables/state.h"
 
 namespace windows_test {
@@ -47,23 +49,10 @@ inline void put_slot(int k, const Slot& s) {
 
 inline void put_backward_ref(std::uint32_t v) { put_le32(mrl::node_entry.data() + 1, v); }
 
-// Element i of the colour set; every element differs from the others.
-constexpr std::uint8_t colour(int i) { return static_cast<std::uint8_t>(0x10 + 0x11 * i); }
+using mrl::test::colour;
 
-class WindowsTest : public ::testing::Test {
+class WindowsTest : public mrl::test::ProgramTest {
 protected:
-    void SetUp() override {
-        set_console(&con);
-        videoinit();
-        mrl::reset_state();
-        for (int i = 0; i < mrl::COLOURS; ++i) mrl::qm_colors_block[i] = colour(i);
-    }
-    void TearDown() override {
-        wcloseall();
-        mrl::reset_state();
-        set_console(nullptr);
-    }
-
     // `n` characters of a screen row from column `c`, as stored (code page 437).
     static std::string text(const Screen& s, int r, int c, int n) {
         return screen_row_bytes(s, r).substr(static_cast<std::size_t>(c), static_cast<std::size_t>(n));
@@ -75,7 +64,6 @@ protected:
         return s;
     }
 
-    ScriptedConsole con;
 };
 
 }  // namespace windows_test

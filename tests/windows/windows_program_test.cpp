@@ -145,7 +145,7 @@ TEST_F(WindowsInProgram, APromptKeepsTheStatusBehindIt) {
     write();
     rec.idle(ABOUT_BOX).key(keys::F3).idle(40);  // the prompt waits through two seconds
     EXPECT_TRUE(run_recorded().script_ended);
-    EXPECT_EQ(display_mode, 2);
+    EXPECT_EQ(display_mode, DISPLAY_SEARCHING);
     const Screen& s = kit_screen();
     EXPECT_EQ(bytes(s, 19, 1, 33), "  Enter Net\\Node to search for : ");
     EXPECT_EQ(bytes(s, 19, 70, 8), std::string(8, ' '));  // no clock over the prompt

@@ -14,14 +14,14 @@ class AboutBoxTest : public MainScreen {
 protected:
     void SetUp() override {
         MainScreen::SetUp();
-        opening(version, banner, colours());
-        wprints(6, 10, colours()[7], "a list line under the box");
+        opening(version, banner, qm_colors);
+        wprints(6, 10, colour(LIST_TEXT), "a list line under the box");
         under = kit_screen();
     }
     // True when the box ran to its end; false when it was still waiting as the script ran out.
     bool show() {
         try {
-            do_copyright(colours());
+            do_copyright(qm_colors);
         } catch (const ScriptEnded&) {
             return false;
         }
@@ -34,12 +34,11 @@ protected:
 
 TEST_F(AboutBoxTest, SixCentredLinesInABoxWithAShadow) {
     ASSERT_FALSE(show());
-    const std::uint8_t* c = colours();
     ASSERT_TRUE(box_up());
-    EXPECT_EQ(attr_at(7, 20), c[9]);
-    EXPECT_EQ(attr_at(14, 40), c[9]);
+    EXPECT_EQ(attr_at(7, 20), colour(POPUP_FRAME));
+    EXPECT_EQ(attr_at(14, 40), colour(POPUP_FRAME));
     for (int row = 8; row <= 13; ++row) {
-        EXPECT_TRUE(attrs_are(row, 21, 42, c[10])) << "row " << row;
+        EXPECT_TRUE(attrs_are(row, 21, 42, colour(POPUP_INSIDE))) << "row " << row;
         const std::string inside = bytes(row, 21, 42);
         const auto first = inside.find_first_not_of(' ');
         ASSERT_NE(first, std::string::npos) << "row " << row << " is empty";

@@ -10,19 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
 #include "nodelist/index_page.h"
 #include "platform/cp437.h"
-#include "support/tmux_session.h"
+#include "support/tmux_set_test.h"
 #include "tables/state.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kMarlet = MARLET_BINARY_DIR "/marlet";
-const std::string kMkindex = MARLET_BINARY_DIR "/marlet-mkindex";
-const std::string kNodelist = MARLET_SHARED_DATA "/NODELIST.216";
 
 std::string read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -34,25 +30,16 @@ std::string fit(std::string s, std::size_t width) {
     return s;
 }
 
-class BrowseE2E : public ::testing::Test {
+class BrowseE2E : public mrl::test::TmuxSetTest {
 protected:
     void SetUp() override {
-        if (!fs::exists(MARLET_SHARED_DATA)) GTEST_SKIP() << "the real nodelists (" MARLET_SHARED_DATA ") are absent";
-        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed; the terminal end-to-end tests need it";
-        ASSERT_TRUE(fs::exists(kMarlet)) << kMarlet;
-        const std::string made = mrl::test::make_temp_dir("marlet-e2e");
-        ASSERT_FALSE(made.empty());
-        dir_ = made;
-        int status = -1;
-        std::string out = run_command({kMkindex, kNodelist, (dir_ / "set").string()}, &status);
-        ASSERT_EQ(status, 0) << out;
+        TmuxSetTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure()) index_real_nodelist("NODELIST.216");
+        if (IsSkipped() || HasFatalFailure()) return;
         index_ = read_all(dir_ / "set" / "USERLIST.QMX");
         nodelist_ = read_all(dir_ / "set" / "NODELIST.216");
         max_page_ = static_cast<std::uint32_t>(index_.size() / mrl::PAGE_SIZE - 1);
         ASSERT_GE(max_page_, 11u);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
     }
 
     // The list row for slot `slot` of page `page`, worked out from the index and the nodelist
@@ -109,7 +96,6 @@ protected:
         EXPECT_NE(sgr[1].substr(0, 40), sgr[2].substr(0, 40)) << "no bar on the first row after " << after;
     }
 
-    fs::path dir_;
     std::string index_, nodelist_;
     std::uint32_t max_page_ = 0;
 };
@@ -117,11 +103,7 @@ protected:
 TEST_F(BrowseE2E, PagesThroughTheAugust1989Nodelist) {
     TmuxSession t;
     ASSERT_TRUE(t.started());
-    t.run("clear; PATH='" + (dir_ / "set").string() + "':\"$PATH\" '" + kMarlet + "'; echo marlet-exit=$?");
-    ASSERT_TRUE(t.wait_for("z:n/n.p")) << t.screen();
-    // The about box goes away by itself.
-    ASSERT_TRUE(t.wait_until([](const std::string& s) { return s.find("Built ") == std::string::npos; }))
-        << t.screen();
+    ASSERT_NO_FATAL_FAILURE(start_marlet(t));  // the about box goes away by itself
     expect_shows(t, 1, 0, "the start");
     EXPECT_NE(t.screen().find("[ Main Menu ]"), std::string::npos);
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "nodelist/index_page.h"
-#include "perf/scan_data.h"
+#include "support/scan_data.h"
 
 namespace mrl::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "perf/scan_data.h"
+#include "support/scan_data.h"
 
 #include <array>
 

@@ -15,7 +15,7 @@
 
 #include "nodelist/index_page.h"
 #include "nodelist/node_text.h"
-#include "perf/scan_data.h"
+#include "support/scan_data.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
 #include "platform/text.h"
@@ -59,6 +59,7 @@ std::int16_t plain_text_search(const char* text, int field_number, bool board, c
         if (!shown) continue;
         for (int i = 0; i < 3; ++i) str_delete(line, 0, pos(line, ','));
         strchg(line, '_', ' ');
+        blank_inner_returns(line);
         line[std::strcspn(line, "\r\n")] = '\0';
         strsetsz(line, 76);
         display_a_line(line);
@@ -183,10 +184,10 @@ protected:
 
     void text_searches(const std::vector<std::string>& queries, int keys) {
         for (const std::string& q : queries) {
-            expect_same("F5 \"" + q + "\"", [&](auto*, auto*) { return search_tele(q.c_str(), colours()); },
-                        [&](auto*, auto*) { return plain_text_search(q.c_str(), 5, false, colours()); }, keys);
-            expect_same("F6 \"" + q + "\"", [&](auto*, auto*) { return search_board(q.c_str(), colours()); },
-                        [&](auto*, auto*) { return plain_text_search(q.c_str(), 2, true, colours()); }, keys);
+            expect_same("F5 \"" + q + "\"", [&](auto*, auto*) { return search_tele(q.c_str(), qm_colors); },
+                        [&](auto*, auto*) { return plain_text_search(q.c_str(), 5, false, qm_colors); }, keys);
+            expect_same("F6 \"" + q + "\"", [&](auto*, auto*) { return search_board(q.c_str(), qm_colors); },
+                        [&](auto*, auto*) { return plain_text_search(q.c_str(), 2, true, qm_colors); }, keys);
         }
     }
 
@@ -195,8 +196,8 @@ protected:
             std::string a = q, b = q;
             a.resize(40, '\0');
             b.resize(40, '\0');
-            expect_same("F7 \"" + q + "\"", [&](auto* refs, auto* pages) { return search_user(a.data(), refs, pages, 0, colours()); },
-                        [&](auto* refs, auto* pages) { return plain_sysop_search(b.data(), refs, pages, colours()); }, keys);
+            expect_same("F7 \"" + q + "\"", [&](auto* refs, auto* pages) { return search_user(a.data(), refs, pages, 0, qm_colors); },
+                        [&](auto* refs, auto* pages) { return plain_sysop_search(b.data(), refs, pages, qm_colors); }, keys);
         }
     }
 
@@ -207,11 +208,11 @@ protected:
             std::string typed = text;
             auto fast = [&](std::uint32_t* refs, std::uint32_t* pages) -> int {
                 typed = text;
-                return node >= 0 ? search_node(typed.data(), refs, pages, 0, colours())
-                                 : search_net(typed.data(), refs, pages, 0, colours());
+                return node >= 0 ? search_node(typed.data(), refs, pages, 0, qm_colors)
+                                 : search_net(typed.data(), refs, pages, 0, qm_colors);
             };
             expect_same((node >= 0 ? "F3 " : "F4 ") + text, fast,
-                        [&](auto* refs, auto* pages) { return plain_address_search(static_cast<std::uint16_t>(net), node, refs, pages, colours()); },
+                        [&](auto* refs, auto* pages) { return plain_address_search(static_cast<std::uint16_t>(net), node, refs, pages, qm_colors); },
                         keys);
         }
     }
@@ -266,22 +267,17 @@ TEST_F(SameResults, AKeyDuringAScanStopsItBetweenBuffersOfLinesPassedOver) {
     // long before the last line, as when every line is read.
     for (auto search : {&search_tele, &plain_tele}) {
         console.key_after_polls(3, keys::F10);
-        EXPECT_EQ(search("9999", colours()), 0);
+        EXPECT_EQ(search("9999", qm_colors), 0);
         EXPECT_FALSE(kbhit());
         EXPECT_TRUE(console.script_done());
     }
     console.key(keys::Enter);
-    EXPECT_EQ(search_tele("9999", colours()), 1);  // without a key the scan reaches it
+    EXPECT_EQ(search_tele("9999", qm_colors), 1);  // without a key the scan reaches it
 }
 
 TEST_F(SameResults, TheRealNodelist) {
-    const std::string data = shared_data_dir();
-    const std::string file = data + "/NODELIST.362";
-    if (data.empty() || !std::filesystem::exists(file)) GTEST_SKIP() << "the real nodelists are not here (" << MARLET_SHARED_DATA << ")";
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream whole;
-    whole << in.rdbuf();
-    const std::string bytes = whole.str();
+    const std::string bytes = mrl::test::shared_data_bytes("NODELIST.362");
+    if (bytes.empty()) GTEST_SKIP() << "the real nodelists are not here (" << mrl::test::shared_data_where() << ")";
     auto entries = qmfiles::parse_nodelist(bytes, 0, qmfiles::first_zone(bytes)).entries;
     qmfiles::sort_index(entries);
     open(bytes, entries);

@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
-#include "support/tmux_session.h"
+#include "support/tmux_set_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kMarlet = MARLET_BINARY_DIR "/marlet";
-const std::string kMkindex = MARLET_BINARY_DIR "/marlet-mkindex";
+const std::string kMarlet = mrl::test::built_program("marlet");
 
 const char* const kNodelist =
     ";A nodelist for the print journey\r\n"
@@ -26,27 +24,18 @@ const char* const kNodelist =
     "Host,100,Host_One,Berlin,Sam_Ab,49-30-0,9600,XA\r\n"
     ",1,The_Big_Board,Berlin,Sam_Ac,49-30-1,9600,CM,XA\r\n";
 
-class PrintJourney : public ::testing::Test {
+class PrintJourney : public mrl::test::TmuxSetTest {
 protected:
     void SetUp() override {
-        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed; the terminal journeys need it";
-        ASSERT_TRUE(fs::exists(kMarlet)) << kMarlet;
-        const std::string made = mrl::test::make_temp_dir("marlet-print");
-        ASSERT_FALSE(made.empty());
-        dir_ = fs::canonical(made).string();
-        std::ofstream(dir_ + "/nodelist.txt", std::ios::binary) << kNodelist;
-        int status = -1;
-        std::string out = run_command({kMkindex, dir_ + "/nodelist.txt", dir_ + "/set"}, &status);
-        ASSERT_EQ(status, 0) << out;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
+        TmuxSetTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::ofstream(dir_ / "nodelist.txt", std::ios::binary) << kNodelist;
+        index_nodelist((dir_ / "nodelist.txt").string());
     }
 
     // Starts marlet in the pane with MARLET_PRINTER set, past the about box to the main screen.
     void start(TmuxSession& t, const std::string& printer) {
-        t.run("clear; cd '" + dir_ + "'; PATH='" + dir_ + "/set':$PATH MARLET_PRINTER='" + printer + "' '" +
+        t.run("clear; cd '" + dir_.string() + "'; PATH='" + (dir_ / "set").string() + "':$PATH MARLET_PRINTER='" + printer + "' '" +
               kMarlet + "'; echo marlet-exit=$?");
         ASSERT_TRUE(t.wait_for(" [ Main Menu ] ")) << t.screen();
         t.send_key("Escape");  // closes the about box
@@ -59,13 +48,12 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string dir_;
 };
 
 TEST_F(PrintJourney, CurrentNodeGoesToThePrinterFile) {
     TmuxSession t;
     ASSERT_TRUE(t.started());
-    const std::string printed = dir_ + "/printed.txt";
+    const std::string printed = (dir_ / "printed.txt").string();
     start(t, printed);
     t.send_key("F8");
     ASSERT_TRUE(t.wait_for(" [ Print Menu ] ")) << t.screen();
@@ -87,7 +75,7 @@ TEST_F(PrintJourney, AFailingSpoolerIsShown) {
     t.send_key("F8");
     ASSERT_TRUE(t.wait_for(" [ Print Menu ] ")) << t.screen();
     t.send_key("F4");
-    EXPECT_TRUE(t.wait_for(" Printer not ready ")) << t.screen();
+    EXPECT_TRUE(t.wait_for(" Printer not ready: cat >/dev/null; exit 3 exited with status 3 ")) << t.screen();
     EXPECT_TRUE(t.wait_for("[ Error ]")) << t.screen();
     t.send_key("Enter");
     EXPECT_TRUE(t.wait_until([](const std::string& s) { return s.find("[ Error ]") == std::string::npos; }))

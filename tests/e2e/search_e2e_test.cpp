@@ -8,16 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
-#include "support/tmux_session.h"
+#include "support/tmux_set_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kMarlet = MARLET_BINARY_DIR "/marlet";
-const std::string kMkindex = MARLET_BINARY_DIR "/marlet-mkindex";
-const std::string kNodelist = MARLET_SHARED_DATA "/NODELIST.122";
 
 // The list row (0-15) whose text holds `text`, or -1.
 int list_row_with(TmuxSession& t, const std::string& text) {
@@ -28,32 +24,18 @@ int list_row_with(TmuxSession& t, const std::string& text) {
 }
 
 
-class SearchE2E : public ::testing::Test {
+class SearchE2E : public mrl::test::TmuxSetTest {
 protected:
     void SetUp() override {
-        if (!fs::exists(MARLET_SHARED_DATA)) GTEST_SKIP() << "the real nodelists (" MARLET_SHARED_DATA ") are absent";
-        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed; the terminal end-to-end tests need it";
-        ASSERT_TRUE(fs::exists(kMarlet)) << kMarlet;
-        const std::string made = mrl::test::make_temp_dir("marlet-e2e");
-        ASSERT_FALSE(made.empty());
-        dir_ = made;
-        int status = -1;
-        std::string out = run_command({kMkindex, kNodelist, (dir_ / "set").string()}, &status);
-        ASSERT_EQ(status, 0) << out;
+        TmuxSetTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure()) index_real_nodelist("NODELIST.122");
     }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-    fs::path dir_;
 };
 
 TEST_F(SearchE2E, SysopSearchThenGreyKeys) {
     TmuxSession t;
     ASSERT_TRUE(t.started());
-    t.run("clear; PATH='" + (dir_ / "set").string() + "':\"$PATH\" '" + kMarlet + "'; echo marlet-exit=$?");
-    ASSERT_TRUE(t.wait_for("z:n/n.p")) << t.screen();
-    ASSERT_TRUE(t.wait_until([](const std::string& s) { return s.find("Built ") == std::string::npos; }))
-        << t.screen();
+    ASSERT_NO_FATAL_FAILURE(start_marlet(t));
 
     t.send_key("F7");
     ASSERT_TRUE(t.wait_for(" Enter Name to search for : ")) << t.screen();

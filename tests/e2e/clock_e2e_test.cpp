@@ -8,32 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "support/tmux_session.h"
-#include "writers/qm_files.h"
+#include "support/tmux_set_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kMarlet = MARLET_BINARY_DIR "/marlet";
 
-class ClockE2E : public ::testing::Test {
+class ClockE2E : public mrl::test::TmuxSetTest {
 protected:
     void SetUp() override {
-        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed; the terminal end-to-end tests need it";
-        ASSERT_TRUE(fs::exists(kMarlet)) << kMarlet;
-        std::string tmpl = (fs::path(::testing::TempDir()) / "marlet-clock-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::string error;
-        ASSERT_TRUE(qmfiles::write_set_from_text((dir_ / "set").string(),
-                                                 qmfiles::crlf("Zone,2,Zone_Two,Europe,Ann_Alpha,47-1,9600,CM,XA\n"
-                                                               ",12,The_Big_Board,Oslo,Cy_Gamma,47-3,9600,V32B\n"),
-                                                 {}, nullptr, &error))
-            << error;
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
+        TmuxSetTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        write_set("Zone,2,Zone_Two,Europe,Ann_Alpha,47-1,9600,CM,XA\n"
+                  ",12,The_Big_Board,Oslo,Cy_Gamma,47-3,9600,V32B\n");
     }
 
     // The status row's clock columns, "" while the pane has no such row.
@@ -50,13 +38,12 @@ protected:
         return clock;
     }
 
-    fs::path dir_;
 };
 
 TEST_F(ClockE2E, ClockTicksAtTheMainScreenAndStandsStillUnderTheNodeWindow) {
     TmuxSession t;
     ASSERT_TRUE(t.started());
-    t.run("clear; PATH='" + (dir_ / "set").string() + "':\"$PATH\" '" + kMarlet + "'; echo marlet-exit=$?");
+    run_marlet(t);
     const std::regex hhmmss("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]");
     ASSERT_TRUE(t.wait_until([&](const std::string&) { return std::regex_match(clock_of(t), hhmmss); }))
         << t.screen();

@@ -1,9 +1,12 @@
-// Small helpers for the file tests: a fresh temporary directory, environment and working
-// directory changes undone at the end of a test, whole-file reads and writes.
+// Small helpers for the file tests: environment and working directory changes undone at the
+// end of a test, whole-file reads and writes, shell commands (and the shared temporary directory).
 #pragma once
 #include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,30 +15,24 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "support/shared_data.h"
+#include "support/temp_dir.h"
 
 namespace files_test {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = ::testing::TempDir() + "marlet-files-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data())) path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+using mrl::test::TempDir;
 
-private:
-    std::string path_;
-};
+// Numbers as the index stores them: little-endian 32-bit references, big-endian 16-bit address
+// words, single bytes.
+inline std::uint32_t le32(const std::string& s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+inline unsigned be16(const std::string& s, std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(s[at]) << 8 | static_cast<unsigned char>(s[at + 1]));
+}
+inline unsigned byte_at(const std::string& s, std::size_t at) { return static_cast<unsigned char>(s[at]); }
 
 class EnvGuard {
 public:
@@ -77,6 +74,27 @@ private:
     std::filesystem::path old_;
 };
 
+// A shell command's exit status (-1 when a signal ended it, which is then in `signal`) and its
+// standard output and error together.
+struct Ran {
+    int status = -1;
+    int signal = 0;
+    std::string output;
+};
+
+inline Ran run(const std::string& command) {
+    Ran r;
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int status = ::pclose(p);
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    return r;
+}
+
 inline void put_file(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
@@ -87,12 +105,7 @@ inline std::string get_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The folder of real nodelists: MARLET_SHARED_DATA from the environment when set (a worktree
-// beside the main checkout has no ../shared), else the one the build names.
-inline std::string shared_data_dir() {
-    const char* env = std::getenv("MARLET_SHARED_DATA");
-    return env && *env ? env : MARLET_SHARED_DATA;
-}
+using mrl::test::shared_data_dir;
 
 // The names of a directory in the order readdir gives them.
 inline std::vector<std::string> readdir_order(const std::string& dir) {
