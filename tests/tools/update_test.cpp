@@ -135,6 +135,7 @@ TEST(Update, EachRefusalChangesNothing) {
         const char* name;
         std::string diff;
         std::string message;
+        const char* foreign = "";  // a file put into the set first, one the tools did not write
     } cases[] = {
         {"another list's first line", "NODEDIFF.017", ";A Other -- Day number 010 : 12345\r\n" + qmfiles::crlf("D1\n"),
          "its first line is not the list's first line"},
@@ -147,12 +148,21 @@ TEST(Update, EachRefusalChangesNothing) {
          "its name says day 18, the new list's first line says day 17; nothing changed"},
         {"a member's number disagrees too", "DIFF.ZIP", "", "(NODEDIFF.016): its name says day 16"},
         {"a list that is no list", "NODELIST.020", "just some text\r\n", "no node lines found"},
+        // A diff is known by its first line too, not only by its name or a command on its second line.
+        {"a diff not named as one, its first command bad", "WEEK.DIF",
+         header1 + "\r\n" + qmfiles::crlf("Q1\nA1\n" + header2 + "\nC2\nD1\nA2\n,1,One,Q,C_Sysop,1-3,2400\n,2,Two,P,D_Sysop,1-4,2400\n"),
+         "line 2: \"Q1\" is not an editing command"},
+        {"a private list the tools did not write", "NODEDIFF.017", good_diff,
+         "QMNET.PVT exists and was not written by marlet-mkindex; nothing written (move it away, or make the set again "
+         "with marlet-mkindex --force)\n",
+         "QMNET.PVT"},
     };
     for (const auto& c : cases) {
         SmallSet s;
         std::string file = s.tmp / c.name;
         if (c.diff.empty()) ASSERT_TRUE(write_archive(file, "zip", {{"NODEDIFF.016", good_diff}}));
         else put_file(file, c.diff);
+        if (*c.foreign) put_file(s.set + "/" + c.foreign, "Host,9999,P,Q,R_S,-Unpublished-,300\r\n");
         auto before = snapshot(s.set);
         Ran r = run(update + " " + s.set + " " + file);
         EXPECT_EQ(r.status, 1) << c.why;

@@ -40,6 +40,12 @@ bool parse_command(std::string_view line, char& verb, std::size_t& count) {
 
 }  // namespace
 
+bool is_editing_command(std::string_view line) {
+    char verb = 0;
+    std::size_t count = 0;
+    return parse_command(line, verb, count);
+}
+
 bool apply_nodediff(std::string_view old_list, std::string_view diff, DiffOutcome& out, std::string& error) {
     out = {};
     std::vector<std::string_view> old;

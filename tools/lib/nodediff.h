@@ -12,6 +12,9 @@ struct TextLines {
     bool next(std::string_view& line);
 };
 
+// "An", "Cn" or "Dn": a letter and a count of at most eight digits.
+bool is_editing_command(std::string_view line);
+
 struct DiffOutcome {
     std::string list;        // the new list, CR LF lines; a Ctrl-Z at the end when the old one had it
     unsigned crc = 0;        // the CRC the new list has

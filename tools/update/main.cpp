@@ -124,20 +124,18 @@ bool read_set(const std::string& dir, Set& set, std::string& error) {
     return true;
 }
 
-bool is_command(std::string_view line) {
-    if (line.size() < 2 || (line[0] != 'A' && line[0] != 'C' && line[0] != 'D')) return false;
-    for (char c : line.substr(1))
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-bool looks_like_diff(const tools::ListInput& in) {
+// A diff is named as one, or its second line is an editing command, or it starts with the first
+// line of the set's list without being that list: a diff for this list, however damaged or named,
+// is refused as a diff and never taken for a full list.
+bool looks_like_diff(const tools::ListInput& in, std::string_view set_list) {
     std::string upper;
     for (char c : tools::base_name(in.name)) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     if (upper.rfind("NODEDIFF", 0) == 0) return true;
     tools::TextLines lines{in.bytes};
-    std::string_view line;
-    return lines.next(line) && lines.next(line) && is_command(line);
+    std::string_view first, second;
+    if (!lines.next(first)) return false;
+    if (lines.next(second) && tools::is_editing_command(second)) return true;
+    return first == tools::first_line(set_list) && in.bytes != set_list;
 }
 
 struct Options {
@@ -162,7 +160,7 @@ bool check_update(const Options& opt, const Set& set, const std::string& path, S
         return false;
     }
     std::string name = tools::input_name(in);
-    if (looks_like_diff(in)) {
+    if (looks_like_diff(in, set.list)) {
         tools::DiffOutcome out;
         if (!tools::apply_nodediff(set.list, in.bytes, out, error)) {
             error = name + " does not apply to " + set.list_name + ": " + error + "; nothing changed";
@@ -293,6 +291,7 @@ int main(int argc, char** argv) {
             qmfiles::SetExtras extras = set.extras;
             extras.nodelist_number = step.number;
             extras.lock_held = true;  // SetLock above
+            extras.refusal_hint = " (move it away, or make the set again with marlet-mkindex --force)";
             extras.names.nodelist = path;
             qmfiles::SetSummary summary;
             if (!qmfiles::write_set(opt.dir, step.list, extras, false, summary, error)) {

@@ -481,7 +481,7 @@ bool write_set(const std::string& out_dir, std::string_view nodelist, const SetE
         if (force) request.may_replace.push_back(name);
         request.files.push_back({name, std::move(bytes)});
     }
-    request.refusal_hint = " (--force overwrites it)";
+    request.refusal_hint = extras.refusal_hint;
     request.lock_held = extras.lock_held;
     tools::SetResult result = tools::write_set_files(request);
     summary.written = result.written;

@@ -157,6 +157,8 @@ struct SetExtras {
     ColourSet colours = default_colours;
     std::uint8_t option_bits = OPTION_CLOCK;
     bool lock_held = false;  // the caller holds the directory's lock already (SetRequest)
+    // Added to the refusal of a file the tools did not write: how the caller's user gets past it.
+    std::string refusal_hint = " (--force overwrites it)";
     // How the summary names the inputs (build_set uses their file names).
     struct Names {
         std::string nodelist = "nodelist", private_list = "private list", point_list = "point list",
