@@ -28,6 +28,11 @@ TEST(ArchiveKind, ToldByFirstBytesOnly) {
         {"xx-lh5-rest", tools::ArchiveKind::lha},
         {"xx-lz4-rest", tools::ArchiveKind::lha},
         {std::string("\x1A\x08NODELIST.233\0", 15) + std::string(20, '\0'), tools::ArchiveKind::arc},
+        {"\x1F\x8B\x08\x00", tools::ArchiveKind::gzip},
+        {"BZh91AY&SY", tools::ArchiveKind::bzip2},
+        {std::string("\xFD" "7zXZ\0\0\x04", 8), tools::ArchiveKind::xz},
+        {std::string(257, '\0') + "ustar\0" + "00", tools::ArchiveKind::tar},
+        {"BZh is no bzip2", tools::ArchiveKind::none},
         {";A FidoNet Nodelist for Friday", tools::ArchiveKind::none},
         {"\x1A", tools::ArchiveKind::none},  // an empty list ended by Ctrl-Z
         {"PK is a place", tools::ArchiveKind::none},
@@ -103,6 +108,45 @@ TEST(ArchiveInput, ZipAnd7zReadInMemory) {
     put_file(tmp / "DAMAGED.ZIP", "PK\x03\x04 and then nothing of a zip");
     EXPECT_FALSE(tools::read_list_input(tmp / "DAMAGED.ZIP", 1 << 20, in, too_big, error));
     EXPECT_NE(error.find("DAMAGED.ZIP"), std::string::npos) << error;
+}
+
+TEST(ArchiveInput, TarAndCompressedFilesAsWebSitesServeThem) {
+    TempDir tmp;
+    struct Case {
+        const char* file;
+        const char* format;
+        const char* filter;
+        const char* member;  // the name the list is known by
+    } cases[] = {
+        {"tqwnet.tar.gz", "ustar", "gzip", "tqwnet.233"},
+        {"TQWNET.TAR", "ustar", nullptr, "tqwnet.233"},
+        {"tqwnet.233.gz", "raw", "gzip", "tqwnet.233"},
+        {"TQWNET.233.BZ2", "raw", "bzip2", "TQWNET.233"},
+        {"tqwnet.233.xz", "raw", "xz", "tqwnet.233"},
+        {"nodelist.gz", "raw", "gzip", "nodelist"},  // no number in the name: the header's day
+    };
+    for (const auto& c : cases) {
+        std::string path = tmp / c.file;
+        std::vector<std::pair<std::string, std::string>> members = {{"tqwnet.233", small_list}};
+        if (std::string_view(c.format) == "ustar") members.insert(members.begin(), {"../README", "not a list"});
+        ASSERT_TRUE(write_archive(path, c.format, members, c.filter)) << c.file;
+        tools::ListInput in;
+        std::string error;
+        bool too_big = false;
+        ASSERT_TRUE(tools::read_list_input(path, 1 << 20, in, too_big, error)) << c.file << ": " << error;
+        EXPECT_EQ(in.bytes, small_list) << c.file;
+        EXPECT_EQ(in.name, c.member) << c.file;
+        EXPECT_EQ(tools::list_number(in), 233u) << c.file;
+        EXPECT_FALSE(fs::exists(fs::path(tmp.path()).parent_path() / "README")) << c.file;
+    }
+    // A compressed file past the limit is refused as it is unpacked.
+    ASSERT_TRUE(write_archive(tmp / "BIG.gz", "raw", {{"x", std::string(200000, ';')}}, "gzip"));
+    tools::ListInput in;
+    std::string error;
+    bool too_big = false;
+    EXPECT_FALSE(tools::read_list_input(tmp / "BIG.gz", 20000, in, too_big, error));
+    EXPECT_TRUE(too_big);
+    EXPECT_EQ(error, "holds BIG of more than 20000 bytes");
 }
 
 TEST(ArchiveInput, ArjThroughAnUnpackerOnPath) {

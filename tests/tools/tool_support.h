@@ -22,11 +22,13 @@ using files_test::run;
 inline const std::string mkindex = std::string(MARLET_BINARY_DIR) + "/marlet-mkindex";
 inline const std::string update = std::string(MARLET_BINARY_DIR) + "/marlet-update";
 
-// An archive written by libarchive: "zip" or "7zip", members as (name, bytes).
+// An archive written by libarchive: "zip", "7zip", "ustar" or "raw" (one file, no name), members
+// as (name, bytes); compressed with `filter` ("gzip", "bzip2", "xz") when one is named.
 inline bool write_archive(const std::string& path, const char* format,
-                          const std::vector<std::pair<std::string, std::string>>& members) {
+                          const std::vector<std::pair<std::string, std::string>>& members, const char* filter = nullptr) {
     archive* a = archive_write_new();
     bool ok = archive_write_set_format_by_name(a, format) == ARCHIVE_OK &&
+              (!filter || archive_write_add_filter_by_name(a, filter) == ARCHIVE_OK) &&
               archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
     for (const auto& [name, bytes] : members) {
         if (!ok) break;

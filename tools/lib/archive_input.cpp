@@ -57,6 +57,18 @@ std::string joined(const std::vector<std::string>& names) {
 
 // --- libarchive ---
 
+// A compressed file carries no member name that libarchive hands on: the archive's own name
+// without its .gz, .bz2 or .xz stands for it (NODELIST.362.gz holds NODELIST.362).
+std::string compressed_file_name(std::string_view archive_path) {
+    std::string name(member_base(archive_path));
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        std::string ext = upper_text(std::string_view(name).substr(dot + 1));
+        if (ext == "GZ" || ext == "BZ2" || ext == "XZ") name.resize(dot);
+    }
+    return name;
+}
+
 std::string archive_error(archive* a) {
     const char* why = archive_error_string(a);
     return why ? why : "unreadable";
@@ -64,13 +76,28 @@ std::string archive_error(archive* a) {
 
 using ArchivePtr = std::unique_ptr<archive, int (*)(archive*)>;
 
-ArchivePtr open_memory(std::string_view bytes) {
+bool is_compressed_file(ArchiveKind kind) {
+    return kind == ArchiveKind::gzip || kind == ArchiveKind::bzip2 || kind == ArchiveKind::xz;
+}
+
+ArchivePtr open_memory(std::string_view bytes, ArchiveKind kind) {
     ArchivePtr a(archive_read_new(), archive_read_free);
-    archive_read_support_format_zip(a.get());
-    archive_read_support_format_lha(a.get());
-    archive_read_support_format_rar(a.get());
-    archive_read_support_format_rar5(a.get());
-    archive_read_support_format_7zip(a.get());
+    if (is_compressed_file(kind)) {
+        archive_read_support_filter_gzip(a.get());
+        archive_read_support_filter_bzip2(a.get());
+        archive_read_support_filter_xz(a.get());
+        archive_read_support_format_tar(a.get());
+        // Only here: raw takes any bytes at all, so it would hide a damaged archive of another kind.
+        archive_read_support_format_raw(a.get());
+    } else if (kind == ArchiveKind::tar) {
+        archive_read_support_format_tar(a.get());
+    } else {
+        archive_read_support_format_zip(a.get());
+        archive_read_support_format_lha(a.get());
+        archive_read_support_format_rar(a.get());
+        archive_read_support_format_rar5(a.get());
+        archive_read_support_format_7zip(a.get());
+    }
     if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) a.reset();
     return a;
 }
@@ -82,7 +109,7 @@ Read read_with_libarchive(const std::string& path, std::string_view bytes, std::
     const char* kind = archive_kind_name(out.archive);
     std::vector<std::string> names;
     {
-        ArchivePtr a = open_memory(bytes);
+        ArchivePtr a = open_memory(bytes, out.archive);
         if (!a) {
             error = path + " is not a readable " + kind + " archive";
             return Read::failed;
@@ -90,7 +117,9 @@ Read read_with_libarchive(const std::string& path, std::string_view bytes, std::
         archive_entry* e = nullptr;
         int r;
         while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-            if (archive_entry_filetype(e) == AE_IFREG && archive_entry_pathname(e))
+            if (archive_format(a.get()) == ARCHIVE_FORMAT_RAW)
+                names.push_back(compressed_file_name(path));
+            else if (archive_entry_filetype(e) == AE_IFREG && archive_entry_pathname(e))
                 names.emplace_back(archive_entry_pathname(e));
             else
                 names.emplace_back();  // keeps the numbering of entries; never chosen
@@ -110,7 +139,7 @@ Read read_with_libarchive(const std::string& path, std::string_view bytes, std::
     std::size_t chosen = 0;
     if (!choose_member(files, path, chosen, error)) return Read::failed;
 
-    ArchivePtr a = open_memory(bytes);
+    ArchivePtr a = open_memory(bytes, out.archive);
     archive_entry* e = nullptr;
     for (std::size_t i = 0; i <= entry_of[chosen]; ++i)
         if (!a || archive_read_next_header(a.get(), &e) < ARCHIVE_WARN) {
@@ -325,6 +354,10 @@ ArchiveKind archive_kind(std::string_view b) {
     if (starts("Rar!\x1A\x07")) return ArchiveKind::rar;
     if (starts(std::string_view("7z\xBC\xAF\x27\x1C", 6))) return ArchiveKind::seven_zip;
     if (starts("\x60\xEA")) return ArchiveKind::arj;
+    if (starts("\x1F\x8B")) return ArchiveKind::gzip;
+    if (starts("BZh") && b.size() > 3 && b[3] >= '1' && b[3] <= '9') return ArchiveKind::bzip2;
+    if (starts(std::string_view("\xFD" "7zXZ\0", 6))) return ArchiveKind::xz;
+    if (b.size() >= 263 && b.substr(257, 5) == "ustar") return ArchiveKind::tar;
     if (b.size() >= 7 && b[2] == '-' && b[6] == '-' && b[3] == 'l' && (b[4] == 'h' || b[4] == 'z'))
         return ArchiveKind::lha;
     // ARC: a marker byte, then a method 1-11 (0 alone is an empty archive, which holds no list).
@@ -341,6 +374,10 @@ const char* archive_kind_name(ArchiveKind kind) {
     case ArchiveKind::seven_zip: return "7z";
     case ArchiveKind::arc: return "ARC";
     case ArchiveKind::arj: return "ARJ";
+    case ArchiveKind::tar: return "tar";
+    case ArchiveKind::gzip: return "gzip";
+    case ArchiveKind::bzip2: return "bzip2";
+    case ArchiveKind::xz: return "xz";
     case ArchiveKind::none: break;
     }
     return "plain";
@@ -364,6 +401,7 @@ bool choose_member(const std::vector<std::string>& names, std::string_view archi
         return true;
     }
     std::string_view stem = archive.substr(0, archive.rfind('.'));
+    if (stem.size() > 4 && upper_text(stem.substr(stem.size() - 4)) == ".TAR") stem.remove_suffix(4);  // x.tar.gz
     std::vector<std::string> fits;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (is_list_name(names[i], stem)) {

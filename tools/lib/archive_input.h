@@ -1,6 +1,7 @@
 // Reading a list or a nodediff as it arrives: a plain file, or an archive holding one. Archives
-// are told by their first bytes, never by their names. ZIP, LHA/LZH, RAR and 7z are read in
-// memory through libarchive; ARC, ARJ and ZIP members packed with the old "implode" method
+// are told by their first bytes, never by their names. ZIP, LHA/LZH, RAR and 7z (and tar, and a
+// list compressed with gzip, bzip2 or xz, as web sites serve them) are read in memory through
+// libarchive; ARC, ARJ and ZIP members packed with the old "implode" method
 // through an unpacker found on PATH, run without a shell in a private temporary directory.
 #pragma once
 #include <cstddef>
@@ -11,7 +12,8 @@
 
 namespace tools {
 
-enum class ArchiveKind { none, zip, lha, rar, seven_zip, arc, arj };
+// gzip, bzip2 and xz: one compressed file, or a compressed tar archive.
+enum class ArchiveKind { none, zip, lha, rar, seven_zip, arc, arj, tar, gzip, bzip2, xz };
 ArchiveKind archive_kind(std::string_view first_bytes);
 const char* archive_kind_name(ArchiveKind kind);  // "ZIP", "LHA", ...
 
