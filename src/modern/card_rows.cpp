@@ -239,6 +239,7 @@ flag_rows decode_flags(std::string_view line, const user_legend& legend) {
         }
         if (same_flag_name(name, SERVER_ADDRESS_FLAG)) {
             if (!payload.empty()) servers.emplace_back(payload);
+            else out.flags.push_back("   " + shown);  // names no address: still the node's flag
             continue;
         }
         if (const internet_protocol* p = internet_protocol_of(name)) {
