@@ -15,13 +15,6 @@
 
 namespace {
 
-bool same_name_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
-
 bool entry_exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
@@ -41,7 +34,7 @@ std::string match_component(const std::string& dir, std::string component) {
     std::string best;
     while (dirent* e = ::readdir(d)) {
         std::string_view name = e->d_name;
-        if (same_name_nocase(name, component) && (best.empty() || name < best)) best = name;
+        if (ascii_same_nocase(name, component) && (best.empty() || name < best)) best = name;
     }
     ::closedir(d);
     return best.empty() ? component : best;

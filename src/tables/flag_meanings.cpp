@@ -19,12 +19,7 @@ const Row* find_row(const Row* rows, int count, std::string_view flag) {
 
 }  // namespace
 
-bool same_flag_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
-}
+bool same_flag_name(std::string_view a, std::string_view b) { return ascii_same_nocase(a, b); }
 
 const flag_meaning flag_meanings[] = {
     // Operating conditions

@@ -16,6 +16,7 @@
 
 #include "bounded_input.h"
 #include "list_header.h"
+#include "platform/text.h"
 #include "writers/qm_files.h"
 
 namespace tools {
@@ -24,11 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string upper_text(std::string_view s) {
     std::string u(s);
-    std::transform(u.begin(), u.end(), u.begin(), upper);
+    std::transform(u.begin(), u.end(), u.begin(), ascii_upper);
     return u;
 }
 

@@ -3,6 +3,7 @@
 #include "set_writer.h"
 
 #include "exclusive_file.h"
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -60,16 +61,10 @@ void checkpoint(const char* name) {
     if (at && std::strcmp(at, name) == 0) ::raise(SIGKILL);
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
-}
-
 // A NODELIST.* that marlet would take as a raw nodelist: its extension reads as a number.
 bool is_nodelist_candidate(std::string_view name) {
     std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || !same_nocase(name.substr(0, dot), "NODELIST")) return false;
+    if (dot == std::string_view::npos || !ascii_same_nocase(name.substr(0, dot), "NODELIST")) return false;
     return std::atol(std::string(name.substr(dot + 1)).c_str()) != 0;
 }
 

@@ -20,6 +20,7 @@
 #include "lib/nodediff.h"
 #include "lib/set_contents.h"
 #include "lib/set_writer.h"
+#include "platform/text.h"
 #include "writers/qm_files.h"
 
 namespace fs = std::filesystem;
@@ -129,7 +130,7 @@ bool read_set(const std::string& dir, Set& set, std::string& error) {
 // is refused as a diff and never taken for a full list.
 bool looks_like_diff(const tools::ListInput& in, std::string_view set_list) {
     std::string upper;
-    for (char c : tools::base_name(in.name)) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (char c : tools::base_name(in.name)) upper += ascii_upper(c);
     if (upper.rfind("NODEDIFF", 0) == 0) return true;
     tools::TextLines lines{in.bytes};
     std::string_view first, second;

@@ -18,6 +18,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/text.h"
 #include "tables/colour_set.h"
 
 namespace qmfiles {
@@ -32,17 +33,6 @@ const std::array<const char*, 11> added_bauds = {"30",   "110",   "300",   "1200
                                                  "9600", "19200", "38400", "56800", "115200"};
 
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-// Names compare upper-cased, as the program's own searches fold them.
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 void put_le32(std::string& s, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -189,7 +179,8 @@ bool index_less(const IndexEntry& a, const IndexEntry& b) {
     std::string_view x = std::string_view(a.name).substr(0, NAME_SIZE);
     std::string_view y = std::string_view(b.name).substr(0, NAME_SIZE);
     for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
-        auto cx = static_cast<unsigned char>(upper(x[i])), cy = static_cast<unsigned char>(upper(y[i]));
+        // Names compare upper-cased, as the program's own searches fold them.
+        auto cx = static_cast<unsigned char>(ascii_upper(x[i])), cy = static_cast<unsigned char>(ascii_upper(y[i]));
         if (cx != cy) return cx < cy;
     }
     if (x.size() != y.size()) return x.size() < y.size();
@@ -273,7 +264,7 @@ std::uint16_t first_zone(std::string_view bytes) {
     for_each_line(bytes, [&](std::size_t, std::size_t, std::string_view line) {
         if (found) return;
         auto fields = split_commas(line);
-        if (fields.size() >= 2 && same_nocase(fields[0], "Zone") && parse_u16(fields[1], zone) && zone != 0)
+        if (fields.size() >= 2 && ascii_same_nocase(fields[0], "Zone") && parse_u16(fields[1], zone) && zone != 0)
             found = true;
     });
     return found ? zone : 1;
@@ -286,7 +277,7 @@ ParsedList parse_nodelist(std::string_view bytes, std::uint32_t ref_base, std::u
     for_each_line(bytes, [&](std::size_t start, std::size_t number, std::string_view line) {
         if (line.empty() || line[0] == ';') return;
         auto fields = split_commas(line);
-        if (same_nocase(fields[0], "Boss")) {
+        if (ascii_same_nocase(fields[0], "Boss")) {
             Address a;
             if (fields.size() < 2 || !parse_address(trim(fields[1]), a, false)) return note_skipped(list, number);
             at = a;
@@ -295,7 +286,7 @@ ParsedList parse_nodelist(std::string_view bytes, std::uint32_t ref_base, std::u
         }
         const Keyword* kw = nullptr;
         for (const auto& k : keywords)
-            if (same_nocase(fields[0], k.name)) kw = &k;
+            if (ascii_same_nocase(fields[0], k.name)) kw = &k;
         std::uint16_t n = 0;
         if (!kw || fields.size() < 7 || !parse_u16(fields[1], n)) return note_skipped(list, number);
 
