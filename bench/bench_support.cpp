@@ -61,8 +61,13 @@ std::uint64_t read_blocks(const std::string& path, Each&& each) {
     return total;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string upper(std::string s) {
+    for (char& c : s) c = upper(c);
+    return s;
+}
 
 std::uint64_t read_loop(const std::string& path) {
     volatile char sink = 0;

@@ -38,6 +38,11 @@ ReadFigures read_both(const std::string& index, const std::string& nodelist, int
 // The file's bytes (read with the loop above), for the references that search them.
 std::string file_bytes(const std::string& path);
 
+// ASCII letters upper-cased and no other byte, as grep -i folds them in the C locale: the
+// references' own fold, apart from the program's.
+char upper(char c);
+std::string upper(std::string s);
+
 // What grep -c -a -F counts, done here: the LF-separated lines of `bytes` that hold `pattern`
 // (with `fold_case`, ASCII letters compared without regard to case, as grep -i in the C locale).
 long lines_holding(const std::string& bytes, const std::string& pattern, bool fold_case);

@@ -54,11 +54,7 @@ std::string nodelist_file(const std::string& set_dir) {
 
 // --- results found apart from the program: the raw index bytes and the nodelist's lines ---
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-std::string upper(std::string s) {
-    for (char& c : s) c = upper(c);
-    return s;
-}
+using bench::upper;
 // The searches' own substring test: after a mismatch the pattern starts again at the next
 // character, a partial match never re-examined (AB is not in AAB). `needle` already folded
 // when `fold`.

@@ -155,11 +155,6 @@ private:
 
 constexpr double QUIET = 0.08;  // a screen is drawn when its pane has said nothing for this long
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 std::string trim_right(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
