@@ -36,6 +36,7 @@
 #include "platform/scripted_console.h"
 #include "search/found_buffer.h"
 #include "startup/startup.h"
+#include "support/temp_dir.h"
 #include "tables/state.h"
 
 extern char** environ;
@@ -153,10 +154,11 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> grep = {"grep", "-c", "-i", "-F", "-e", text};
     grep.insert(grep.end(), lists.begin(), lists.end());
-    char out_file[] = "/tmp/marlet-modern-bench-XXXXXX";
-    const int fd = mkstemp(out_file);
-    if (fd < 0) return 1;
-    ::close(fd);
+    // grep's counts go to a file in a fresh directory, removed with it at the end.
+    const mrl::test::TempDir out_dir("marlet-modern-bench");
+    if (out_dir.path().empty()) return 1;
+    const std::string out = out_dir / "grep-counts";
+    const char* const out_file = out.c_str();
 
     run_to(grep, out_file);  // the files in the page cache
     const long expected = grep_count(out_file);
@@ -188,11 +190,9 @@ int main(int argc, char** argv) {
         if (hits != grep_lines) {
             std::fprintf(stderr, "marlet_modern_bench: F2 \"%s\" found %d nodes, grep -c -i %ld lines\n", text.c_str(),
                          hits, grep_lines);
-            std::remove(out_file);
             return 1;
         }
     }
-    std::remove(out_file);
     const Summary f = summary(first), a = summary(again), g = summary(reference);
     char ref[64];
     std::snprintf(ref, sizeof ref, "grep -c -i %.3f ms ±%.3f", g.median * 1e3, g.spread * 1e3);

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/temp_dir.h"
+
 extern char** environ;
 
 std::string run_command(const std::vector<std::string>& argv, int* status) {
@@ -75,8 +77,9 @@ void TmuxSession::run(std::string_view line) {
 }
 
 void TmuxSession::paste(std::string_view bytes) {
-    char name[] = "/tmp/marlet-paste-XXXXXX";
-    int fd = mkstemp(name);
+    const mrl::test::TempDir dir("marlet-paste");
+    const std::string name = dir / "bytes";
+    int fd = dir.path().empty() ? -1 : open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) return;
     for (std::size_t at = 0; at < bytes.size();) {
         ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
@@ -86,7 +89,6 @@ void TmuxSession::paste(std::string_view bytes) {
     close(fd);
     tmux({"load-buffer", "-b", "e2e-paste", name});
     tmux({"paste-buffer", "-d", "-r", "-b", "e2e-paste", "-t", "e2e"});
-    unlink(name);
 }
 
 std::string TmuxSession::screen() { return tmux({"capture-pane", "-p", "-t", "e2e"}); }
