@@ -10,24 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "e2e/node_set.h"
 #include "nodelist/index_page.h"
-#include "platform/cp437.h"
 #include "support/tmux_set_test.h"
 #include "tables/state.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
+using e2e::fit;
 
 std::string read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string fit(std::string s, std::size_t width) {
-    s.resize(width, ' ');
-    return s;
 }
 
 class BrowseE2E : public mrl::test::TmuxSetTest {
@@ -51,13 +46,7 @@ protected:
         line = line.substr(0, line.find_first_of("\r\n"));
         for (char& c : line)
             if (c == '_') c = ' ';
-        std::vector<std::string> fields;
-        for (std::size_t at = 0; at < line.size();) {
-            std::size_t end = line.find(',', at);
-            if (end == std::string::npos) end = line.size();
-            if (end > at) fields.push_back(line.substr(at, end - at));
-            at = end + 1;
-        }
+        std::vector<std::string> fields = e2e::split_fields(line);
         fields.resize(5);
         std::string row = " " + std::to_string(e.zone) + ":" + std::to_string(e.net) + "/" +
                           std::to_string(e.node) + "." + std::to_string(e.point) + " ";
@@ -66,9 +55,7 @@ protected:
                fit(fields[1].substr(0, 9), 9) + " " + fit(fields[3].substr(0, 14), 14) + " " +
                fit(fields[4].substr(0, 4), 4);
         row = fit(row.substr(0, 78), 78);
-        std::string utf8 = "║";
-        for (unsigned char c : row) append_cp437_utf8(utf8, c);
-        return utf8 + "║";
+        return "║" + e2e::utf8_of(row) + "║";
     }
 
     // True when the pane's list rows show half `half` of page `page`.

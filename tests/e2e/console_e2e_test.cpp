@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/processes.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
@@ -200,12 +201,7 @@ TEST_P(ShiftedKeys, AreThePlainKeysAndUnknownKeysStillArrive) {
 INSTANTIATE_TEST_SUITE_P(Terminals, ShiftedKeys, ::testing::Values("tmux-256color", "vt100", "linux"),
                          [](const auto& info) { std::string n = info.param; return n == "tmux-256color" ? std::string("tmux_256color") : n; });
 
-struct Ending {
-    int signal;
-    const char* name;
-};
-
-void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+using mrl::test::Ending;
 
 class ConsoleSignals : public ConsoleE2E, public ::testing::WithParamInterface<Ending> {};
 

@@ -46,18 +46,6 @@ std::string field_text(const std::string& rec, std::size_t at, std::size_t size)
     return s.substr(0, s.find('\0'));
 }
 
-// Fields split at runs of commas, leading commas skipped.
-std::vector<std::string> split_fields(const std::string& text) {
-    std::vector<std::string> fields;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find(',', at);
-        if (end == std::string::npos) end = text.size();
-        if (end > at) fields.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return fields;
-}
-
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // The program's substring test: a mismatch after a partial match starts the pattern over at the
@@ -74,6 +62,17 @@ bool occurs(std::string_view pattern, std::string_view text, bool fold) {
 }
 
 }  // namespace
+
+std::vector<std::string> split_fields(const std::string& text) {
+    std::vector<std::string> fields;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) fields.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return fields;
+}
 
 std::string utf8_of(std::string_view cp437) {
     std::string out;

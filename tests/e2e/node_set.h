@@ -58,6 +58,8 @@ private:
 
 // The address as the program writes it: " z:n/n.p ".
 std::string address_text(const SetEntry& e);
+// Fields split at runs of commas, leading commas skipped.
+std::vector<std::string> split_fields(const std::string& text);
 // CP437 bytes as the terminal shows them.
 std::string utf8_of(std::string_view cp437);
 // Cut or blank-padded to `width` bytes.

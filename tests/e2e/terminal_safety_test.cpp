@@ -13,11 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/processes.h"
 #include "support/tmux_set_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using mrl::test::Ending;
+using mrl::test::process_gone;
 
 const std::string kMarlet = mrl::test::built_program("marlet");
 const std::string kSample = mrl::test::built_program("marlet-sample");
@@ -85,12 +88,6 @@ protected:
 
     int pid_ = 0;
 };
-
-struct Ending {
-    int signal;
-    const char* name;
-};
-void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
 class SignalEndings : public TerminalSafety, public ::testing::WithParamInterface<Ending> {};
 
@@ -190,15 +187,6 @@ pid_t recorded_child(const fs::path& dir) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
-}
-
-// Gone, or ended and only waiting to be collected.
-bool process_gone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    std::size_t paren = line.rfind(')');
-    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
 }
 
 bool becomes_gone(pid_t pid) {

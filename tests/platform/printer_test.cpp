@@ -20,12 +20,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/end_signals.h"
+#include "support/processes.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using mrl::test::process_gone;
 
 class PrinterHazards : public ::testing::Test {
 protected:
@@ -54,14 +56,6 @@ protected:
     bool watching = false;
     const std::string big = std::string(1 << 20, 'x');  // more than any pipe holds
 };
-
-bool gone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    std::size_t paren = line.rfind(')');
-    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
-}
 
 TEST_F(PrinterHazards, FifoThatNothingReadsIsRefusedAtOnce) {
     ::setenv("MARLET_PRINTER", fifo.c_str(), 1);
@@ -168,8 +162,8 @@ TEST_F(PrinterHazards, EndSignalReachesEverythingTheSpoolerStarted) {
     int status = 0;
     ASSERT_EQ(::waitpid(shell, &status, 0), shell);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the spooler's shell was not ended";
-    for (int i = 0; i < 500 && !gone(sleeper); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(gone(sleeper)) << "a child of the spooler outlived the end";
+    for (int i = 0; i < 500 && !process_gone(sleeper); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(process_gone(sleeper)) << "a child of the spooler outlived the end";
 }
 
 }  // namespace
