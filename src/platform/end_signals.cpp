@@ -13,8 +13,20 @@ int g_wake[2] = {-1, -1};
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGWINCH};
-struct sigaction g_old_actions[std::size(kSignals)];
+// Every signal another process may send whose default would end the program with the terminal
+// left raw: all that the kernel does not raise for a fault of this program itself (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS and SIGABRT keep their defaults, for a core dump that
+// shows the fault). The real-time signals are added at run time (their range is the C library's).
+constexpr int kFixedSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGWINCH};
+
+std::vector<int> caught_signals() {
+    std::vector<int> all(std::begin(kFixedSignals), std::end(kFixedSignals));
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) all.push_back(sig);
+    return all;
+}
+
+struct sigaction g_old_actions[NSIG];
 struct sigaction g_old_pipe;
 
 extern "C" void on_signal(int sig) {
@@ -52,7 +64,7 @@ void install_signals() {
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;  // file reads elsewhere in the program must not fail with EINTR
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &g_old_actions[i]);
+    for (int sig : caught_signals()) sigaction(sig, &sa, &g_old_actions[sig]);
     struct sigaction ign {};
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);
@@ -60,7 +72,7 @@ void install_signals() {
 }
 
 void restore_signals() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_old_actions[i], nullptr);
+    for (int sig : caught_signals()) sigaction(sig, &g_old_actions[sig], nullptr);
     sigaction(SIGPIPE, &g_old_pipe, nullptr);
     for (int& fd : g_wake) {
         if (fd >= 0) close(fd);

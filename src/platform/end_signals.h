@@ -6,7 +6,8 @@
 #include <signal.h>
 
 // The first end signal that came (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-// SIGXCPU), 0 while none has.
+// SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT or a real-time signal), 0 while
+// none has.
 extern volatile sig_atomic_t g_end_signal;
 extern volatile sig_atomic_t g_resized;  // SIGWINCH came
 extern int g_wake[2];                    // the self-pipe; -1 while the signals are not watched

@@ -108,7 +108,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEndings,
                          ::testing::Values(Ending{SIGTERM, "SIGTERM"}, Ending{SIGHUP, "SIGHUP"},
                                            Ending{SIGINT, "SIGINT"}, Ending{SIGQUIT, "SIGQUIT"},
                                            Ending{SIGUSR1, "SIGUSR1"}, Ending{SIGUSR2, "SIGUSR2"},
-                                           Ending{SIGALRM, "SIGALRM"}, Ending{SIGXCPU, "SIGXCPU"}),
+                                           Ending{SIGALRM, "SIGALRM"}, Ending{SIGXCPU, "SIGXCPU"},
+                                           Ending{SIGXFSZ, "SIGXFSZ"}, Ending{SIGVTALRM, "SIGVTALRM"},
+                                           Ending{SIGPROF, "SIGPROF"}, Ending{SIGIO, "SIGIO"},
+                                           Ending{SIGPWR, "SIGPWR"}, Ending{SIGSTKFLT, "SIGSTKFLT"},
+                                           Ending{SIGRTMIN, "SIGRTMIN"}, Ending{SIGRTMAX, "SIGRTMAX"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalSafety, SigpipeIsIgnored) {
