@@ -25,7 +25,7 @@ constexpr const char* usage_text =
     "\n"
     "Environment:\n"
     "  PATH             where QM.SYS is sought, after the current directory\n"
-    "  COMSPEC          the program F9 runs (no arguments); unset: SHELL\n"
+    "  COMSPEC          the command line F9 runs, through /bin/sh -c; unset: SHELL\n"
     "  MARLET_DRIVE_C .. MARLET_DRIVE_Z\n"
     "                   the directory a DOS drive letter in QM.SYS stands for\n"
     "  MARLET_PRINTER   where printing goes: a file or device (appended to), or\n"

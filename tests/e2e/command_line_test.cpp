@@ -60,7 +60,8 @@ TEST(CommandLine, HelpTellsWhatItIsHowItFindsItsFilesTheEnvironmentAndTheKeys) {
     EXPECT_EQ(r.out.rfind("usage: marlet [--help | --version]\n\n", 0), 0u) << r.out;
     for (const char* says : {"FidoNet nodelist", "Quaymail", "QM.SYS is sought in the current directory, then along PATH",
                              "USERLIST.QMX", "NODELIST.nnn", "NODELIST.QMX", "QMNET.PVT", "QMPOINT.PVT", "NODELIST.QMA",
-                             "marlet-mkindex", "\n  PATH ", "\n  COMSPEC ", "\n  MARLET_DRIVE_C .. MARLET_DRIVE_Z\n",
+                             "marlet-mkindex", "\n  PATH ", "\n  MARLET_DRIVE_C .. MARLET_DRIVE_Z\n",
+                             "\n  COMSPEC          the command line F9 runs, through /bin/sh -c;",
                              "\n  MARLET_PRINTER ", "\n  MARLET_MODERN ", "\n  TERM, LANG ", "80 x 25", "Ctrl-PgDn", "F7 sysop", "F10, Alt-X, x",
                              "others are ignored", "man marlet"})
         EXPECT_NE(r.out.find(says), std::string::npos) << "no \"" << says << "\" in\n" << r.out;
