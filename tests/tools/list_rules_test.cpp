@@ -146,6 +146,22 @@ TEST(Nodediff, RefusalsNameTheirCause) {
     }
 }
 
+TEST(Nodediff, NewFirstLineWhereTheDiffHoldsIt) {
+    struct Case {
+        const char* why;
+        std::string diff, first;
+    } cases[] = {
+        {"deleted, then added", "old\r\nD1\r\nA1\r\nnew\r\nC3\r\n", "new"},
+        {"added first", "old\r\nA2\r\nnew\r\nmore\r\nD1\r\n", "new"},
+        {"empty commands passed over", "old\r\nD0\r\nC0\r\nA1\r\nnew\r\n", "new"},
+        {"copied from the old list", "old\r\nC1\r\nA1\r\nnew\r\n", ""},
+        {"no command", "old\r\n", ""},
+        {"not a command", "old\r\nX1\r\nA1\r\nnew\r\n", ""},
+        {"an addition with no line", "old\r\nD1\r\nA1\r\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tools::nodediff_new_first_line(c.diff), c.first) << c.why;
+}
+
 TEST(Nodediff, RealDiffTurnsTheLastListOf1996IntoTheFirstOf1997) {
     std::string dir = shared_data_dir();
     if (!std::filesystem::exists(dir + "/NODEDIFF.003")) GTEST_SKIP() << "no real nodelists in " << dir;
@@ -155,6 +171,8 @@ TEST(Nodediff, RealDiffTurnsTheLastListOf1996IntoTheFirstOf1997) {
     ASSERT_TRUE(tools::apply_nodediff(old_list, get_file(dir + "/NODEDIFF.003"), out, error)) << error;
     EXPECT_EQ(out.day, 3u);
     EXPECT_EQ(out.crc, 2616u);
+    // The line the diff makes first is the new list's, so a set holding it is known as updated.
+    EXPECT_EQ(tools::nodediff_new_first_line(get_file(dir + "/NODEDIFF.003")), tools::first_line(out.list));
     auto c = tools::compare_lists(old_list, out.list, false);
     EXPECT_EQ(c.old_nodes, 33699u);
     EXPECT_EQ(c.new_nodes, 33583u);

@@ -79,12 +79,11 @@ TEST(UpdateReal, WeeklyDiffAcrossTheNewYearPlainAndZipped) {
         std::string report = get_file(set + ".report");
         EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 49 + 165 + 303);
         EXPECT_NE(report.find("\n~ 1:1/133 phone: 1-954-436-1085 -> 1-954-418-8110\n"), std::string::npos);
-        // Applied again: it no longer fits, and nothing changes.
+        // Applied again (a weekly run that finds no newer diff): nothing to do, and nothing changes.
         auto before = snapshot(set);
         Ran again = run(update + " " + set + " " + diff);
-        EXPECT_EQ(again.status, 1);
-        EXPECT_NE(again.output.find("does not apply to NODELIST.003: its first line is not the list's first line"), std::string::npos)
-            << again.output;
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_EQ(again.output, "marlet-update: " + diff + " was applied already (the set holds NODELIST.003); nothing to do\n");
         EXPECT_EQ(snapshot(set), before);
     }
 }
@@ -169,6 +168,25 @@ TEST(Update, EachRefusalChangesNothing) {
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.why << ": " << r.output;
         EXPECT_EQ(snapshot(s.set), before) << c.why;
     }
+}
+
+TEST(Update, DiffAppliedAlreadyIsPassedOverAndTheNextOneApplied) {
+    SmallSet s;
+    put_file(s.tmp / "NODEDIFF.017", good_diff);
+    ASSERT_EQ(run(update + " " + s.set + " " + s.tmp / "NODEDIFF.017").status, 0);
+    const std::string header3 = std::string(tools::first_line(with_crc(24, "Zone,1,Z,P,A_Sysop,1-1,9600\n")));
+    const std::string week3 = with_crc(24, "Zone,1,Z,P,A_Sysop,1-1,9600\n");
+    put_file(s.tmp / "NODEDIFF.024", header2 + "\r\n" + qmfiles::crlf("D1\nA1\n" + header3 + "\nC1\nD3\n"));
+    auto before = snapshot(s.set);
+    Ran dry = run(update + " --dry-run " + s.set + " " + s.tmp / "NODEDIFF.017");
+    EXPECT_EQ(dry.status, 0) << dry.output;
+    EXPECT_EQ(snapshot(s.set), before);
+    // Last week's diff and this week's in one run: the first is passed over, the second applied.
+    Ran r = run(update + " " + s.set + " " + s.tmp / "NODEDIFF.017" + " " + s.tmp / "NODEDIFF.024");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "marlet-update: " + s.tmp / "NODEDIFF.017" + " was applied already (the set holds NODELIST.017); nothing to do\n"
+                        "NODELIST.024: 1 nodes, CRC " + tools::crc_text(*tools::parse_header(header3).crc) + " ok: 0 added, 3 removed, 0 changed\n");
+    EXPECT_EQ(get_file(s.set + "/NODELIST.024"), week3);
 }
 
 TEST(Update, FullListsReplaceTheSetsListWithTheirCrcChecked) {
@@ -290,7 +308,8 @@ TEST(Update, InterruptedAtEachStepRecoveredByTheNextRun) {
         expect_browsable(s.set);
         // And the update can then be made (or is found made already).
         Ran again = run(update + " " + s.set + " " + s.tmp / "NODEDIFF.017");
-        EXPECT_EQ(again.status, is_new ? 1 : 0) << step << ": " << again.output;
+        EXPECT_EQ(again.status, 0) << step << ": " << again.output;
+        EXPECT_EQ(again.output.find("was applied already") != std::string::npos, is_new) << step << ": " << again.output;
         EXPECT_EQ(get_file(s.set + "/NODELIST.017"), week2) << step;
     }
 }

@@ -111,4 +111,18 @@ bool apply_nodediff(std::string_view old_list, std::string_view diff, DiffOutcom
     return true;
 }
 
+std::string_view nodediff_new_first_line(std::string_view diff) {
+    TextLines d{diff};
+    std::string_view line;
+    if (!d.next(line)) return {};
+    while (d.next(line)) {
+        char verb = 0;
+        std::size_t count = 0;
+        if (!parse_command(line, verb, count)) return {};
+        if (verb == 'C' && count > 0) return {};  // copied from the old list: not in the diff
+        if (verb == 'A' && count > 0) return d.next(line) ? line : std::string_view{};
+    }
+    return {};
+}
+
 }  // namespace tools

@@ -29,4 +29,9 @@ struct DiffOutcome {
 // not the one it states.
 bool apply_nodediff(std::string_view old_list, std::string_view diff, DiffOutcome& out, std::string& error);
 
+// The first line of the list the diff makes, where the diff itself holds it (its first output
+// comes from an "An"); empty where the first output line is copied from the old list or the diff
+// has none. A set whose list already begins with this line has had the diff applied.
+std::string_view nodediff_new_first_line(std::string_view diff);
+
 }  // namespace tools

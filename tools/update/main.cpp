@@ -41,6 +41,7 @@ const char* const help_text =
     "\n"
     "For each update one line on standard output:\n"
     "  NODELIST.003: 33583 nodes, CRC 02616 ok: 49 added, 165 removed, 303 changed\n"
+    "A diff the set already holds (applied last week) is passed over: nothing to do.\n"
     "A refused update leaves the set as it was. With no UPDATE, an update that was interrupted\n"
     "(killed, a power cut) is finished or undone, and nothing else is done. Two runs on one set\n"
     "never overlap: the second waits for the first.\n"
@@ -151,6 +152,7 @@ struct Step {
     std::string list;
     unsigned number = 1;
     std::string crc_note;  // "ok", or what is wrong with a full list's CRC
+    bool applied_already = false;  // a diff whose list the set already holds: nothing to do
 };
 
 bool check_update(const Options& opt, const Set& set, const std::string& path, Step& step, std::string& error) {
@@ -164,6 +166,13 @@ bool check_update(const Options& opt, const Set& set, const std::string& path, S
     if (looks_like_diff(in, set.list)) {
         tools::DiffOutcome out;
         if (!tools::apply_nodediff(set.list, in.bytes, out, error)) {
+            // Last week's diff found again (a weekly run with no new one): the set's list already
+            // begins with the first line the diff makes, so there is nothing to do.
+            const std::string_view made = tools::nodediff_new_first_line(in.bytes);
+            if (!made.empty() && made == tools::first_line(set.list)) {
+                step.applied_already = true;
+                return true;
+            }
             error = name + " does not apply to " + set.list_name + ": " + error + "; nothing changed";
             return false;
         }
@@ -284,6 +293,12 @@ int main(int argc, char** argv) {
         if (!check_update(opt, set, path, step, error)) {
             status = refused(error);
             break;
+        }
+        if (step.applied_already) {
+            std::printf("marlet-update: %s was applied already (the set holds %s); nothing to do\n", path.c_str(),
+                        set.list_name.c_str());
+            std::fflush(stdout);
+            continue;
         }
         auto changes = tools::compare_lists(set.list, step.list, !opt.report.empty());
         char name[16];
