@@ -433,6 +433,10 @@ TEST(MkindexInput, EachInputIsReadOnlyUpToItsLimit) {
     fs::resize_file(sparse, 4ull << 30);
     const std::string cr_only = tmp / "NODELIST.217";
     put_file(cr_only, ",1,Cr_BBS,Here,Cee_Are,1-1-1,300\r,2,Cr_Two,Here,Cee_Two,1-1-2,300\r");
+    // An LF after the first line only: every line after it would still run into the next.
+    const std::string cr_mostly = tmp / "NODELIST.218";
+    put_file(cr_mostly, ",1,Lf_BBS,Here,Ell_Eff,1-1-1,300\r\n,2,Cr_Two,Here,Cee_Two,1-1-2,300\r"
+                        ",3,Cr_Three,Here,Cee_Three,1-1-3,300\r,4,Cr_Four,Here,Cee_Four,1-1-4,300\r");
     struct Case {
         const char* name;
         std::string command;
@@ -453,6 +457,9 @@ TEST(MkindexInput, EachInputIsReadOnlyUpToItsLimit) {
                    "convert it (tr '\\r' '\\n') and run again; nothing written"},
         {"a point list whose lines end in CR alone", mkindex + " --points " + q(cr_only) + " " + list + " ",
          cr_only + ": its lines end in CR alone"},
+        {"a nodelist whose lines end in CR alone but for the first", mkindex + " " + q(cr_mostly) + " ",
+         cr_mostly + ": 3 of its lines end in CR alone and 1 in LF, and marlet reads lines that end in LF or CR LF; "
+                     "convert it (tr '\\r' '\\n') and run again; nothing written"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -462,6 +469,27 @@ TEST(MkindexInput, EachInputIsReadOnlyUpToItsLimit) {
         EXPECT_EQ(r.output.rfind("marlet-mkindex: " + k.message, 0), 0u) << r.output.substr(0, 300);
         EXPECT_FALSE(fs::exists(out));
     }
+}
+
+// A stray CR in a list whose lines end in LF: the list is indexed, the node after the CR is not
+// (marlet would read it as part of the line before), and the run says so.
+TEST(MkindexInput, AFewLinesEndingInCrAloneAreIndexedWithAWarning) {
+    TempDir tmp;
+    const std::string stray = tmp / "NODELIST.219";
+    put_file(stray, ",1,One_BBS,Here,Alpha,1-1-1,300\r\n,2,Two_BBS,Here,Bravo,1-1-2,300\r"
+                    ",3,Three_BBS,Here,Charlie,1-1-3,300\r\n,4,Four_BBS,Here,Delta,1-1-4,300\n");
+    const std::string out = tmp / "OUT";
+    Ran r = run(mkindex + " " + q(stray) + " " + q(out));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("marlet-mkindex: warning: " + stray +
+                            ": 1 line ends in CR alone; marlet reads on to the next LF, so what follows such a CR "
+                            "on its line is not indexed\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(": 3 nodes indexed in 1 page;"), std::string::npos) << r.output;
+    const std::string index = get_file(out + "/USERLIST.QMX");
+    for (const char* name : {"Alpha", "Bravo", "Delta"}) EXPECT_NE(index.find(name), std::string::npos) << name;
+    EXPECT_EQ(index.find("Charlie"), std::string::npos);
 }
 
 }  // namespace

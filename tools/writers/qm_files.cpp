@@ -141,11 +141,23 @@ std::string past_limit(const std::string& name, const std::string& how, const In
            "; nothing written";
 }
 
-// A list with CRs but not one LF: every line would run into the next for marlet, which reads
-// lines ending in LF or CR LF.
-bool lines_end_in_cr_alone(std::string_view bytes) {
+// How a list's lines end, up to its Ctrl-Z. marlet reads lines ending in LF or CR LF: a line
+// that ends in a CR alone runs on into the next, for the index as for the searches, so the
+// nodes after that CR would be in neither.
+struct LineEnds {
+    std::size_t lf = 0;        // LF, after a CR or not
+    std::size_t cr_alone = 0;  // a CR followed by neither CR nor LF (CR CR LF ends one line)
+};
+
+LineEnds line_ends(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\x1A'));
-    return bytes.find('\n') == std::string_view::npos && bytes.find('\r') != std::string_view::npos;
+    LineEnds ends;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') ++ends.lf;
+        else if (bytes[i] == '\r' && (i + 1 == bytes.size() || (bytes[i + 1] != '\r' && bytes[i + 1] != '\n')))
+            ++ends.cr_alone;
+    }
+    return ends;
 }
 
 }  // namespace
@@ -404,11 +416,25 @@ bool write_set(const std::string& out_dir, std::string_view nodelist, const SetE
             error = past_limit(g.name, "is " + std::to_string(g.bytes->size()) + " bytes", g.limit);
             return false;
         }
-        if (lines_end_in_cr_alone(*g.bytes)) {
+        // Refused when that is how its lines end, mostly or all; a few such CRs (a stray one in a
+        // field) leave the list usable and are warned about.
+        const LineEnds ends = line_ends(*g.bytes);
+        if (ends.cr_alone > 0 && ends.lf == 0) {
             error = g.name + ": its lines end in CR alone, with no LF, and marlet reads lines that end in LF or CR LF; "
                              "convert it (tr '\\r' '\\n') and run again; nothing written";
             return false;
         }
+        if (ends.cr_alone > ends.lf) {
+            error = g.name + ": " + std::to_string(ends.cr_alone) + " of its lines end in CR alone and " +
+                    std::to_string(ends.lf) + " in LF, and marlet reads lines that end in LF or CR LF; "
+                    "convert it (tr '\\r' '\\n') and run again; nothing written";
+            return false;
+        }
+        if (ends.cr_alone > 0)
+            summary.warnings.push_back(g.name + ": " + std::to_string(ends.cr_alone) +
+                                       (ends.cr_alone == 1 ? " line ends" : " lines end") +
+                                       " in CR alone; marlet reads on to the next LF, so what follows such a CR "
+                                       "on its line is not indexed");
     }
     if (extras.nodelist_number < 1 || extras.nodelist_number > 999) {
         error = "the nodelist number must be from 1 to 999";
