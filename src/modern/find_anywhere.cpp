@@ -43,9 +43,9 @@ public:
             list->skip_lines_without(finder_);
             const std::uint64_t start = list->tell();
             if (start >= limit - base) break;
-            if (!list->gets(piece.data(), LINE_PIECE)) break;
-            line.assign(piece.data());
-            while (line.back() != '\n' && list->gets(piece.data(), LINE_PIECE)) line += piece.data();
+            line.clear();
+            if (!read_piece(*list, piece, line)) break;
+            while (line.back() != '\n' && read_piece(*list, piece, line)) {}
             if (!holds(line)) continue;
             const std::uint64_t next = list->tell();
             const std::uint64_t end = std::min<std::uint64_t>(next, limit - base);
@@ -69,6 +69,17 @@ public:
     std::int16_t count() const { return count_; }
 
 private:
+    // Adds the next piece of a line to `line`, NUL bytes and all: a NUL in a line is data to
+    // this search, not the end of the piece. The piece's length is what the stream went on
+    // by, less the CR of a CR LF, which reads as the LF alone.
+    static bool read_piece(TextStream& list, std::array<char, LINE_PIECE>& piece, std::string& line) {
+        const std::uint64_t from = list.tell();
+        if (!list.gets(piece.data(), LINE_PIECE)) return false;
+        auto length = static_cast<std::size_t>(list.tell() - from);
+        if (length > LINE_PIECE - 1 || (length >= 2 && piece[length - 1] != '\n' && piece[length - 2] == '\n')) --length;
+        line.append(piece.data(), length);
+        return true;
+    }
     bool holds(const std::string& s) const {
         const auto* from = reinterpret_cast<const unsigned char*>(s.data());
         return finder_.find(from, from + s.size()) != nullptr;

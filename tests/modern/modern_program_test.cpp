@@ -133,6 +133,35 @@ TEST_F(Modern, NothingFoundLeavesTheListAndTheFoundBuffer) {
     EXPECT_EQ(current(), "250/3.0");
 }
 
+// A NUL byte in a line is data to Find: the text after it is found, and a line that begins with
+// one is read as the line it is, not run together with the next.
+class ModernNulBytes : public Scenario {
+protected:
+    void SetUp() override {
+        Scenario::SetUp();
+        using namespace std::string_literals;
+        const std::string raw = "Zone,2,Zone_Two,Europe,Aaron_Zone,1-555-100,9600,CM\n"
+                                "Host,250,Net_250,City,Bob_Host,1-555-250,9600\n"
+                                "\0 a needle in a line that is no node\n"s
+                                ",1,Nul_Flags,City,Carl_One,1-555-1,9600,XA\0,IBN:needle.example.org\n"s
+                                ",2,Plain,City,Dora_Two,1-555-2,9600\n"
+                                "\0\n"s
+                                ",3,After_Nul,City,Eve_Three,1-555-3,9600,ITN:needle.example.net\n";
+        write_set(qmfiles::crlf(raw));
+        set_env("MARLET_MODERN", "1");
+    }
+};
+
+TEST_F(ModernNulBytes, FindReadsPastANulAndKeepsItsLineApart) {
+    console.keys({keys::Esc, keys::F2});
+    console.text("needle");
+    console.key(keys::Enter);
+    ASSERT_TRUE(run().script_ended);
+    EXPECT_NE(row_text(1).find(" 2:250/1.0 "), std::string::npos) << row_text(1);
+    EXPECT_NE(row_text(2).find(" 2:250/3.0 "), std::string::npos) << row_text(2);
+    EXPECT_EQ(row_text(3).find_first_not_of(" \xE2\x95\x91"), std::string::npos) << row_text(3);
+}
+
 // A key while F2 reads the lists stops it; what was found by then is kept, as F7 keeps it.
 class ModernManyHits : public Scenario {
 protected:
