@@ -1,6 +1,7 @@
 // The paged index: one page in node_entry, entries decoded from it on demand.
 #include "nodelist/index_page.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace mrl {
@@ -37,6 +38,20 @@ void get_buffer(std::uint32_t page) {
     const std::uint32_t offset = page * static_cast<std::uint32_t>(PAGE_SIZE);
     if (!Qm->seek(offset)) return;
     Qm->read(node_entry.data(), PAGE_SIZE);
+}
+
+const std::uint8_t* read_page(std::uint32_t page) {
+    if (Qm && Qm->seek(page * static_cast<std::uint32_t>(PAGE_SIZE))) {
+        std::size_t got = 0;
+        const std::uint8_t* at = Qm->read_in_place(node_entry.data(), PAGE_SIZE, got);
+        if (got == PAGE_SIZE) return at;
+        // Short: node_entry as get_buffer leaves it, the bytes read and zeros after them.
+        if (at != node_entry.data()) std::memmove(node_entry.data(), at, got);
+        std::fill(node_entry.begin() + static_cast<std::ptrdiff_t>(got), node_entry.end(), 0);
+        return node_entry.data();
+    }
+    get_buffer(page);
+    return node_entry.data();
 }
 
 index_entry entry_at(int slot, const std::uint8_t* page) {

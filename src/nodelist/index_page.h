@@ -18,6 +18,11 @@ struct index_entry {
 // Zeroes node_entry, then reads page `page` (at byte page * 1061, formed in 32 bits) into it.
 // A short read leaves the rest zero; nothing is reported.
 void get_buffer(std::uint32_t page);
+// Page `page` as get_buffer would leave it in node_entry, read the same way, but left where the
+// stream's read-ahead holds it when the whole page is there: then node_entry is untouched and
+// the bytes stay valid until the index is read again. Otherwise get_buffer(page), and node_entry.
+// For scans that look at most pages without keeping them.
+const std::uint8_t* read_page(std::uint32_t page);
 
 // Slot `slot` (0-31) of a page image (node_entry unless given); any other slot reads empty.
 index_entry entry_at(int slot, const std::uint8_t* page = node_entry.data());

@@ -68,12 +68,19 @@ std::size_t BinaryStream::read_file(unsigned char* out, std::size_t count, std::
 
 std::size_t BinaryStream::read(void* buf, std::size_t count) {
     auto* out = static_cast<unsigned char*>(buf);
+    std::size_t got = 0;
+    const unsigned char* at = read_in_place(out, count, got);
+    if (at != out && got > 0) std::memcpy(out, at, got);
+    return got;
+}
+
+const unsigned char* BinaryStream::read_in_place(unsigned char* buf, std::size_t count, std::size_t& got) {
     // Counted up to 2 only: that is all the choice below asks, and a long scan cannot overflow it.
     in_sequence_ = pos_ == next_ ? std::min(in_sequence_ + 1, 2) : 0;
     const bool inside = pos_ >= ahead_at_ && pos_ - ahead_at_ + count <= ahead_len_;
-    std::size_t got;
+    const unsigned char* at;
     if (in_sequence_ > 0 && count < BINARY_AHEAD && inside) {
-        std::memcpy(out, ahead_.data() + (pos_ - ahead_at_), count);
+        at = ahead_.data() + (pos_ - ahead_at_);
         got = count;
     } else if (in_sequence_ == 2 && count < BINARY_AHEAD) {
         // The third read in a row to follow on the last: a scan. Read well ahead of it.
@@ -81,14 +88,15 @@ std::size_t BinaryStream::read(void* buf, std::size_t count) {
         ahead_at_ = pos_;
         ahead_len_ = read_file(ahead_.data(), ahead_.size(), pos_);
         got = std::min(count, ahead_len_);
-        std::memcpy(out, ahead_.data(), got);
+        at = ahead_.data();
     } else {
         ahead_len_ = 0;  // out of sequence or too large: from the file, nothing kept that could be stale
-        got = read_file(out, count, pos_);
+        got = read_file(buf, count, pos_);
+        at = buf;
     }
     pos_ += got;
     next_ = pos_;
-    return got;
+    return at;
 }
 
 std::uint64_t BinaryStream::size() const { return fd_size(fd_); }

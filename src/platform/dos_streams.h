@@ -19,6 +19,10 @@ public:
     // the index, page after page) are served from large reads ahead; any other read goes to the
     // file itself and drops what was read ahead, so a page read out of sequence is always fresh.
     std::size_t read(void* buf, std::size_t count);
+    // As read, but bytes served from the read-ahead are left where they are: returns where the
+    // `got` bytes read stand, in the stream's own buffer (valid until its next call) or, for a
+    // read that goes to the file itself, in `buf` (which must hold `count`).
+    const unsigned char* read_in_place(unsigned char* buf, std::size_t count, std::size_t& got);
     std::uint64_t size() const;                      // size of the open file
 private:
     explicit BinaryStream(int fd) : fd_(fd) {}

@@ -23,12 +23,12 @@ bool parse_number(const char* part, std::uint16_t& value) {
     return true;
 }
 
-// The slots of the page in node_entry whose net is `net` and, unless `any_node`, whose node is
-// `node`: read straight from the page, so that only these are decoded.
-std::uint32_t slots_at(std::uint16_t net, std::uint16_t node, bool any_node) {
+// The slots of a page image whose net is `net` and, unless `any_node`, whose node is `node`:
+// read straight from the page, so that only these are decoded.
+std::uint32_t slots_at(const std::uint8_t* page, std::uint16_t net, std::uint16_t node, bool any_node) {
     std::uint32_t slots = 0;
     for (int slot = 0; slot < SLOTS; ++slot)
-        if (slot_net(slot) == net && (any_node || slot_node(slot) == node)) slots |= 1U << slot;
+        if (slot_net(slot, page) == net && (any_node || slot_node(slot, page) == node)) slots |= 1U << slot;
     return slots;
 }
 
@@ -49,7 +49,7 @@ std::int16_t search_node(char* text, std::uint32_t* refs, std::uint32_t* pages, 
     return scan_index(
         refs, pages, count, noted, colors,
         [&](const index_entry& e) { return e.net == net && e.node == node; },
-        KeyTest::before_each_page, DuplicateTest::always, [&] { return slots_at(net, node, false); });
+        KeyTest::before_each_page, DuplicateTest::always, [&](const std::uint8_t* page) { return slots_at(page, net, node, false); });
 }
 
 std::int16_t search_net(char* text, std::uint32_t* refs, std::uint32_t* pages, std::int16_t count,
@@ -62,7 +62,7 @@ std::int16_t search_net(char* text, std::uint32_t* refs, std::uint32_t* pages, s
     // Once the buffer is full the duplicate test stops, so every further hit is shown.
     return scan_index(
         refs, pages, count, noted, colors, [&](const index_entry& e) { return e.net == net; },
-        KeyTest::before_each_page, DuplicateTest::while_room, [&] { return slots_at(net, 0, true); });
+        KeyTest::before_each_page, DuplicateTest::while_room, [&](const std::uint8_t* page) { return slots_at(page, net, 0, true); });
 }
 
 }  // namespace mrl

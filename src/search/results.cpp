@@ -2,6 +2,7 @@
 #include "search/results.h"
 
 #include <array>
+#include <cstring>
 
 #include "browser/list_view.h"
 #include "nodelist/index_page.h"
@@ -49,11 +50,19 @@ std::int16_t scan_index(std::uint32_t* refs, std::uint32_t* pages, std::int16_t 
     if (count > FOUND_MAX) count = FOUND_MAX;  // the duplicate test reads place count
     const bool shown = FOUND != 0;             // without a window the hits are stored only
     std::int16_t row = 0;
+    // Most pages hold no hit: they are looked at where the read-ahead holds them, and only a
+    // page that may hold one is brought into node_entry, where its hits are read and shown.
+    const std::uint8_t* last = node_entry.data();  // the page read last
     auto scan_page = [&](std::uint32_t page) {
-        get_buffer(page);
-        bool duplicate = false;  // per page: once set, the page's later hits are skipped
+        last = read_page(page);
         // Decoding every slot costs more than reading the page; most are passed over unread.
-        const std::uint32_t candidates = may_hit ? may_hit() : ~0U;
+        const std::uint32_t candidates = may_hit ? may_hit(last) : ~0U;
+        if (candidates == 0) return;
+        if (last != node_entry.data()) {
+            std::memcpy(node_entry.data(), last, PAGE_SIZE);
+            last = node_entry.data();
+        }
+        bool duplicate = false;  // per page: once set, the page's later hits are skipped
         for (int slot = 0; slot < SLOTS; ++slot) {
             if (duplicate || (candidates >> slot & 1U) == 0) continue;
             const index_entry e = entry_at(slot);
@@ -81,6 +90,8 @@ std::int16_t scan_index(std::uint32_t* refs, std::uint32_t* pages, std::int16_t 
         do scan_page(page++);
         while (!kbhit() && page <= MAX_PAGE);
     }
+    // As after reading each page into node_entry: it holds the page read last.
+    if (last != node_entry.data()) std::memcpy(node_entry.data(), last, PAGE_SIZE);
     if (count > 0) {
         if (shown) pause_screen(colors);
     } else {

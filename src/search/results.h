@@ -21,9 +21,9 @@ std::int16_t pause_screen(const std::uint8_t* colors);
 enum class KeyTest { before_each_page, after_each_page };
 enum class DuplicateTest { always, while_room };
 
-// Which slots of the page in node_entry can be hits at all, one bit a slot (slot k: bit k),
-// found from the raw page without decoding its entries; a slot without its bit is never hit.
-using PageTest = std::function<std::uint32_t()>;
+// Which slots of a page can be hits at all, one bit a slot (slot k: bit k), found from the raw
+// page image given without decoding its entries; a slot without its bit is never hit.
+using PageTest = std::function<std::uint32_t(const std::uint8_t* page)>;
 
 // Reads pages 1 to MAX_PAGE (FOUND already open), lists every slot that `hit` accepts in FOUND
 // and stores it in refs/pages from `count` on (at most 199 stored). Once a page shows a slot

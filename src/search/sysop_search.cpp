@@ -33,23 +33,23 @@ const char* cut_word(const char* s, Word& word) {
 
 enum class Mode { word, name_pair, initial };
 
-// Page tests: which slots of the page in node_entry can be hits, one bit a slot.
+// Page tests: which slots of a page image can be hits, one bit a slot.
 
 // The slots whose name field begins with `initial`, as stored.
-std::uint32_t slots_beginning_with(char initial) {
+std::uint32_t slots_beginning_with(const std::uint8_t* page, char initial) {
     std::uint32_t slots = 0;
     for (int slot = 0; slot < SLOTS; ++slot)
-        if (slot_name_field(slot)[0] == initial) slots |= 1U << slot;
+        if (slot_name_field(slot, page)[0] == initial) slots |= 1U << slot;
     return slots;
 }
 
 // The slots whose name field holds the finder's word wholly inside it, letters compared without
 // regard to case. str_pos finds a word in a name (or in a part of it) nowhere else, so only
 // these can be hits; one search through the page's bytes finds them all.
-std::uint32_t slots_holding(const TextFinder& word) {
+std::uint32_t slots_holding(const std::uint8_t* page, const TextFinder& word) {
     constexpr std::size_t FIELD = sizeof index_entry{}.name - 1;  // the stored name's 15 bytes
-    const auto* first = reinterpret_cast<const unsigned char*>(slot_name_field(0));
-    const auto* end = reinterpret_cast<const unsigned char*>(slot_name_field(SLOTS - 1)) + FIELD;
+    const auto* first = reinterpret_cast<const unsigned char*>(slot_name_field(0, page));
+    const auto* end = reinterpret_cast<const unsigned char*>(slot_name_field(SLOTS - 1, page)) + FIELD;
     const std::size_t m = word.text().size();
     std::uint32_t slots = 0;
     for (const unsigned char* at = word.find(first, end); at; at = word.find(at + 1, end)) {
@@ -97,10 +97,10 @@ std::int16_t search_user(char* text, std::uint32_t* refs, std::uint32_t* pages, 
     // Only slots whose name holds the compared words are looked at one by one.
     // Folded as str_pos folds them.
     const TextFinder first_word(first, ascii_upper_fold()), second_word(second, ascii_upper_fold());
-    auto may_hit = [&]() -> std::uint32_t {
-        if (mode == Mode::initial) return slots_beginning_with(initial);
-        const std::uint32_t slots = slots_holding(first_word);
-        return mode == Mode::name_pair && slots != 0 ? slots & slots_holding(second_word) : slots;
+    auto may_hit = [&](const std::uint8_t* page) -> std::uint32_t {
+        if (mode == Mode::initial) return slots_beginning_with(page, initial);
+        const std::uint32_t slots = slots_holding(page, first_word);
+        return mode == Mode::name_pair && slots != 0 ? slots & slots_holding(page, second_word) : slots;
     };
     return scan_index(refs, pages, count, noted, colors, hit, KeyTest::after_each_page,
                       DuplicateTest::always, may_hit);
