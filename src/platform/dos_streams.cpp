@@ -14,8 +14,9 @@
 namespace {
 
 constexpr std::size_t TEXT_BUFFER = 64 * 1024;
-// What a binary stream reads ahead of reads in sequence: some 60 index pages a system call.
-constexpr std::size_t BINARY_AHEAD = 64 * 1024;
+// What a binary stream reads ahead of reads in sequence: some 120 index pages a system call, as
+// large a read as the file's bytes are read at full rate with, still well inside the cache.
+constexpr std::size_t BINARY_AHEAD = 128 * 1024;
 // The first read after a seek is small: a single line is the usual reason for a seek.
 constexpr std::size_t FIRST_READ = 4 * 1024;
 

@@ -98,6 +98,52 @@ TEST_F(IndexReads, ReadsOfAnySizeAgreeWithTheFile) {
     }
 }
 
+// The page image `page` of the file, zeros past its end.
+std::string page_of(const std::string& bytes, std::uint32_t page) {
+    std::string want(PAGE_SIZE, '\0');
+    const std::size_t at = std::size_t(page) * PAGE_SIZE;
+    if (at < bytes.size()) want.replace(0, std::min<std::size_t>(PAGE_SIZE, bytes.size() - at), bytes, at);
+    return want;
+}
+
+// A scan looks at pages where the read-ahead holds them (pages straddling its blocks too), and
+// node_entry changes only for a page that is not held whole: the first ones and the short last.
+TEST_F(IndexReads, PagesLookedAtInPlaceAreTheFilesAndLeaveNodeEntryAlone) {
+    const std::string mark(PAGE_SIZE, '\x5A');
+    std::memcpy(node_entry.data(), mark.data(), PAGE_SIZE);
+    int in_place = 0;
+    for (std::uint32_t page = 1; page <= 702; ++page) {
+        const std::uint8_t* at = read_page(page);
+        ASSERT_EQ(std::memcmp(at, page_of(bytes, page).data(), PAGE_SIZE), 0) << "page " << page;
+        if (at == node_entry.data()) {
+            std::memcpy(node_entry.data(), mark.data(), PAGE_SIZE);
+            continue;
+        }
+        ++in_place;
+        ASSERT_EQ(std::memcmp(node_entry.data(), mark.data(), PAGE_SIZE), 0) << "page " << page;
+    }
+    EXPECT_GE(in_place, 690) << "pages 1 to 699 follow on one another";
+}
+
+// Bytes read ahead are never served to a read out of sequence: after a scan, a page that was
+// held ahead and has since changed on disk is read as it now stands.
+TEST_F(IndexReads, PageReadOutOfSequenceAfterAScanIsTheFileAsItNowIs) {
+    for (std::uint32_t page = 1; page <= 20; ++page) read_page(page);
+    const std::string changed(PAGE_SIZE, '\x33');
+    {
+        std::FILE* f = std::fopen(path("USERLIST.QMX").c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 22L * PAGE_SIZE, SEEK_SET);
+        std::fwrite(changed.data(), 1, changed.size(), f);
+        std::fclose(f);
+    }
+    bytes.replace(22u * PAGE_SIZE, PAGE_SIZE, changed);
+    get_buffer(22);
+    expect_page(22);
+    for (std::uint32_t page = 1; page <= 20; ++page) read_page(page);
+    ASSERT_EQ(std::memcmp(read_page(22), changed.data(), PAGE_SIZE), 0);
+}
+
 class NoLineEnds : public Scenario {};
 
 // A list padded with NULs (or any data without an LF): each pass over lines looks through what

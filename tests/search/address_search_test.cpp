@@ -238,6 +238,37 @@ TEST_F(StoppedSearch, NothingFoundReadsTheListsPageBack) {
     EXPECT_TRUE(waits().empty());
 }
 
+// Net 250 only on page 1, then nine pages without it: pages looked at where they were read
+// ahead, yet once the scan ends (at the last page or at a key) node_entry holds the page read last.
+TEST_F(AddressSearch, TheLastPageReadIsInMemoryAfterTheScan) {
+    auto entries = write_nodelist("Zone,2,Z,P,Zed_Z,1-1,300\nHost,100,Fill,P,Host_H,1-1,300\n" + plain_nodes(1, 30) +
+                                  "Host,250,Net_250,P,Host_250,1-2,300\n");
+    std::vector<IndexEntry> index = {entries.back()};
+    while (index.size() < 9 * 32 + 20) index.push_back(entries[index.size() % 32]);
+    write_index(index);
+    open_set();
+    ASSERT_EQ(MAX_PAGE, 10u);
+    struct Case {
+        const char* typed;
+        bool by_node;
+        int polls;            // the poll that finds a key; 0: none
+        std::uint32_t last;  // the page read last
+    };
+    for (const Case& c : {Case{"250/0", true, 0, 10}, Case{"250", false, 0, 10}, Case{"250/0", true, 6, 5},
+                          Case{"250", false, 9, 8}}) {
+        found = {};
+        waits().clear();
+        if (c.polls > 0) console.key_after_polls(c.polls, keys::F10);
+        console.key(keys::Enter);
+        EXPECT_EQ(c.by_node ? node(c.typed) : net(c.typed), 0) << c.typed;
+        EXPECT_EQ(waits().size(), 1u) << c.typed;
+        const auto left = node_entry;
+        get_buffer(c.last);
+        EXPECT_EQ(left, node_entry) << c.typed << ", key at poll " << c.polls;
+        EXPECT_TRUE(console.script_done()) << c.typed;
+    }
+}
+
 TEST_F(AddressSearch, NetZeroNeverListsAllZeroSlots) {
     auto entries = write_nodelist("Zone,2,Z,P,Zed_Z,1-1,300\nHost,100,Fill,P,Host_H,1-1,300\n" + plain_nodes(1, 3));
     IndexEntry zero_net = entries.back();
