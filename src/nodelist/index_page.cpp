@@ -6,28 +6,20 @@
 
 namespace mrl {
 
+namespace page_layout {
+const char no_name[NAME_SIZE] = {};
+}  // namespace page_layout
+
+using namespace page_layout;
+
 namespace {
 
-constexpr int SLOTS_AT = 5;      // slot 0 begins after the page's 5-byte head
-constexpr int NAME_AT = 9;       // within a slot
-constexpr int NAME_SIZE = 15;
-constexpr int ADDRESS_AT = 24;
-constexpr int TYPE_AT = 32;
 constexpr int PAGE_SIZE_AT = 12;  // in the header page
 
 std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
 }
-
-// The address words are the index's only numbers stored high byte first.
-std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
-
-const std::uint8_t* slot_bytes(int slot, const std::uint8_t* page) {
-    return page + SLOTS_AT + SLOT_SIZE * slot;
-}
-
-bool valid_slot(int slot) { return slot >= 0 && slot < SLOTS; }
 
 }  // namespace
 
@@ -71,19 +63,6 @@ index_entry entry_at(int slot, const std::uint8_t* page) {
 
 std::uint32_t slot_node_ref(int slot, const std::uint8_t* page) {
     return valid_slot(slot) ? le32(slot_bytes(slot, page)) : 0;
-}
-
-std::uint16_t slot_net(int slot, const std::uint8_t* page) {
-    return valid_slot(slot) ? be16(slot_bytes(slot, page) + ADDRESS_AT + 2) : 0;
-}
-
-std::uint16_t slot_node(int slot, const std::uint8_t* page) {
-    return valid_slot(slot) ? be16(slot_bytes(slot, page) + ADDRESS_AT + 4) : 0;
-}
-
-const char* slot_name_field(int slot, const std::uint8_t* page) {
-    static const char none[NAME_SIZE] = {};
-    return valid_slot(slot) ? reinterpret_cast<const char*>(slot_bytes(slot, page) + NAME_AT) : none;
 }
 
 std::uint32_t backward_page_ref(const std::uint8_t* page) { return le32(page + 1); }

@@ -31,9 +31,32 @@ std::uint32_t slot_node_ref(int slot, const std::uint8_t* page = node_entry.data
 // Single fields of a slot, for scans that test every slot of a page before decoding any: its
 // net and node numbers as entry_at gives them, and the 15 bytes of its sysop name field as
 // stored (the name ends at the first NUL, if any; all NULs for a slot outside the page).
-std::uint16_t slot_net(int slot, const std::uint8_t* page = node_entry.data());
-std::uint16_t slot_node(int slot, const std::uint8_t* page = node_entry.data());
-const char* slot_name_field(int slot, const std::uint8_t* page = node_entry.data());
+// Inline, as a scan asks them 32 times a page.
+namespace page_layout {
+constexpr int SLOTS_AT = 5;  // slot 0 begins after the page's 5-byte head
+constexpr int NAME_AT = 9;   // within a slot
+constexpr int NAME_SIZE = 15;
+constexpr int ADDRESS_AT = 24;
+constexpr int TYPE_AT = 32;
+inline const std::uint8_t* slot_bytes(int slot, const std::uint8_t* page) { return page + SLOTS_AT + SLOT_SIZE * slot; }
+inline bool valid_slot(int slot) { return slot >= 0 && slot < SLOTS; }
+// The address words are the index's only numbers stored high byte first.
+inline std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+extern const char no_name[NAME_SIZE];
+}  // namespace page_layout
+
+inline std::uint16_t slot_net(int slot, const std::uint8_t* page = node_entry.data()) {
+    using namespace page_layout;
+    return valid_slot(slot) ? be16(slot_bytes(slot, page) + ADDRESS_AT + 2) : 0;
+}
+inline std::uint16_t slot_node(int slot, const std::uint8_t* page = node_entry.data()) {
+    using namespace page_layout;
+    return valid_slot(slot) ? be16(slot_bytes(slot, page) + ADDRESS_AT + 4) : 0;
+}
+inline const char* slot_name_field(int slot, const std::uint8_t* page = node_entry.data()) {
+    using namespace page_layout;
+    return valid_slot(slot) ? reinterpret_cast<const char*>(slot_bytes(slot, page) + NAME_AT) : no_name;
+}
 // The backward page reference of a page image (bytes 1-4, little-endian).
 std::uint32_t backward_page_ref(const std::uint8_t* page = node_entry.data());
 
