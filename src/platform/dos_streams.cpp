@@ -81,15 +81,15 @@ const unsigned char* BinaryStream::read_in_place(unsigned char* buf, std::size_t
     const bool inside = pos_ >= ahead_at_ && pos_ - ahead_at_ + count <= ahead_len_;
     const unsigned char* at;
     if (in_sequence_ > 0 && count < BINARY_AHEAD && inside) {
-        at = ahead_.data() + (pos_ - ahead_at_);
+        at = ahead_.get() + (pos_ - ahead_at_);
         got = count;
     } else if (in_sequence_ == 2 && count < BINARY_AHEAD) {
         // The third read in a row to follow on the last: a scan. Read well ahead of it.
-        if (ahead_.empty()) ahead_.resize(BINARY_AHEAD);
+        if (!ahead_) ahead_.reset(new unsigned char[BINARY_AHEAD]);  // not zeroed: only bytes read are used
         ahead_at_ = pos_;
-        ahead_len_ = read_file(ahead_.data(), ahead_.size(), pos_);
+        ahead_len_ = read_file(ahead_.get(), BINARY_AHEAD, pos_);
         got = std::min(count, ahead_len_);
-        at = ahead_.data();
+        at = ahead_.get();
     } else {
         ahead_len_ = 0;  // out of sequence or too large: from the file, nothing kept that could be stale
         got = read_file(buf, count, pos_);

@@ -24,11 +24,25 @@ bool parse_number(const char* part, std::uint16_t& value) {
 }
 
 // The slots of a page image whose net is `net` and, unless `any_node`, whose node is `node`:
-// read straight from the page, so that only these are decoded.
+// read straight from the page, so that only these are decoded. The net and node words stand
+// side by side, high byte first, so the four bytes are compared as one word (the node's two
+// masked off for any node).
 std::uint32_t slots_at(const std::uint8_t* page, std::uint16_t net, std::uint16_t node, bool any_node) {
+    using namespace page_layout;
+    const std::uint8_t want_bytes[4] = {static_cast<std::uint8_t>(net >> 8), static_cast<std::uint8_t>(net),
+                                        static_cast<std::uint8_t>(node >> 8), static_cast<std::uint8_t>(node)};
+    const std::uint8_t mask_bytes[4] = {0xFF, 0xFF, any_node ? std::uint8_t{0} : std::uint8_t{0xFF},
+                                        any_node ? std::uint8_t{0} : std::uint8_t{0xFF}};
+    std::uint32_t want = 0, mask = 0;
+    std::memcpy(&want, want_bytes, 4);
+    std::memcpy(&mask, mask_bytes, 4);
+    want &= mask;
     std::uint32_t slots = 0;
-    for (int slot = 0; slot < SLOTS; ++slot)
-        if (slot_net(slot, page) == net && (any_node || slot_node(slot, page) == node)) slots |= 1U << slot;
+    for (int slot = 0; slot < SLOTS; ++slot) {
+        std::uint32_t at = 0;
+        std::memcpy(&at, slot_bytes(slot, page) + ADDRESS_AT + 2, 4);  // net, then node
+        slots |= static_cast<std::uint32_t>((at & mask) == want) << slot;
+    }
     return slots;
 }
 

@@ -131,6 +131,39 @@ TEST_F(AddressSearch, ListsHitsAsListLinesInTheResultsWindow) {
     EXPECT_EQ(user_row(kit_screen()), std::string(78, ' '));
 }
 
+// Numbers that differ from the typed ones in one byte only: 506 and 250 share their low byte,
+// as 268 and 12 do, and 250/12 read the other way round is 12/250.
+TEST_F(AddressSearch, NumbersDifferingInOneByteAreNoHits) {
+    auto entries = write_nodelist("Zone,2,Z,P,Zed_Z,1-1,300\nHost,250,N250,P,Host_A,1-1,300\n" +
+                                  node_line("", 268, "B268", "P", "Bo_B", "1-2") + node_line("", 12, "B12", "P", "Cy_C", "1-3") +
+                                  "Host,506,N506,P,Host_D,1-4,300\n" + node_line("", 12, "C12", "P", "Di_D", "1-5") +
+                                  node_line("", 250, "C250", "P", "Ed_E", "1-6") + "Host,12,N12,P,Host_F,1-7,300\n" +
+                                  node_line("", 250, "D250", "P", "Fay_F", "1-8"));
+    write_index(entries);
+    open_set();
+    struct Case {
+        const char* typed;
+        bool by_node;
+        std::vector<std::uint32_t> refs;
+    };
+    for (const Case& c : {Case{"250/12", true, {ref_of(entries, 2, 250, 12)}},
+                          Case{"506/250", true, {ref_of(entries, 2, 506, 250)}},
+                          Case{"12/250", true, {ref_of(entries, 2, 12, 250)}},
+                          Case{"250/268", true, {ref_of(entries, 2, 250, 268)}},
+                          Case{"250", false, {ref_of(entries, 2, 250, 0), ref_of(entries, 2, 250, 268), ref_of(entries, 2, 250, 12)}},
+                          Case{"506", false, {ref_of(entries, 2, 506, 0), ref_of(entries, 2, 506, 12), ref_of(entries, 2, 506, 250)}},
+                          Case{"762", false, {}}}) {
+        found = {};
+        if (!c.refs.empty()) console.key(keys::Enter);
+        const std::int16_t last = c.by_node ? node(c.typed) : net(c.typed);
+        ASSERT_EQ(last + 1, static_cast<int>(c.refs.size())) << c.typed;
+        std::vector<std::uint32_t> got = stored(last), want = c.refs;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.typed;
+    }
+}
+
 TEST_F(AddressSearch, FindsSlotZeroAndSlotThirtyOne) {
     auto entries = write_nodelist("Zone,2,Z,P,Zed_Z,1-1,300\nHost,100,Fill,P,Host_H,1-1,300\n" + plain_nodes(1, 40) +
                                   "Host,250,Net_250,P,Host_250,1-2,300\n" + node_line("", 12, "A", "P", "Ann_A", "1") +
