@@ -32,11 +32,17 @@ void get_buffer(std::uint32_t page) {
     Qm->read(node_entry.data(), PAGE_SIZE);
 }
 
-const std::uint8_t* read_page(std::uint32_t page) {
+const std::uint8_t* read_page(std::uint32_t page, std::size_t* held) {
+    if (held) *held = PAGE_SIZE;
     if (Qm && Qm->seek(page * static_cast<std::uint32_t>(PAGE_SIZE))) {
-        std::size_t got = 0;
-        const std::uint8_t* at = Qm->read_in_place(node_entry.data(), PAGE_SIZE, got);
-        if (got == PAGE_SIZE) return at;
+        std::size_t got = 0, there = 0;
+        const std::uint8_t* at = Qm->read_in_place(node_entry.data(), PAGE_SIZE, got, &there);
+        if (got == PAGE_SIZE) {
+            // The pages after it follow in the file only up to where the 32-bit offsets wrap.
+            const std::uint64_t to_wrap = (std::uint64_t{1} << 32) - page * static_cast<std::uint32_t>(PAGE_SIZE);
+            if (held) *held = static_cast<std::size_t>(std::min<std::uint64_t>(there, to_wrap));
+            return at;
+        }
         // Short: node_entry as get_buffer leaves it, the bytes read and zeros after them.
         if (at != node_entry.data()) std::memmove(node_entry.data(), at, got);
         std::fill(node_entry.begin() + static_cast<std::ptrdiff_t>(got), node_entry.end(), 0);

@@ -1,6 +1,7 @@
 // The paged sysop-name index USERLIST.QMX: pages of 1061 bytes, page 0 the header, pages 1 to
 // MAX_PAGE holding 32 entries of 33 bytes each. Exactly one page is in memory, in node_entry.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "tables/state.h"
@@ -21,8 +22,10 @@ void get_buffer(std::uint32_t page);
 // Page `page` as get_buffer would leave it in node_entry, read the same way, but left where the
 // stream's read-ahead holds it when the whole page is there: then node_entry is untouched and
 // the bytes stay valid until the index is read again. Otherwise get_buffer(page), and node_entry.
-// For scans that look at most pages without keeping them.
-const std::uint8_t* read_page(std::uint32_t page);
+// For scans that look at most pages without keeping them. With `held`, also the index bytes
+// that stand in memory from the page's start on (PAGE_SIZE, or more when the pages after it
+// are read ahead there).
+const std::uint8_t* read_page(std::uint32_t page, std::size_t* held = nullptr);
 
 // Slot `slot` (0-31) of a page image (node_entry unless given); any other slot reads empty.
 index_entry entry_at(int slot, const std::uint8_t* page = node_entry.data());

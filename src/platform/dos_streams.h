@@ -21,8 +21,10 @@ public:
     std::size_t read(void* buf, std::size_t count);
     // As read, but bytes served from the read-ahead are left where they are: returns where the
     // `got` bytes read stand, in the stream's own buffer (valid until its next call) or, for a
-    // read that goes to the file itself, in `buf` (which must hold `count`).
-    const unsigned char* read_in_place(unsigned char* buf, std::size_t count, std::size_t& got);
+    // read that goes to the file itself, in `buf` (which must hold `count`). With `held`, also
+    // the file's bytes that stand there from that place on: `got`, or more when read ahead.
+    const unsigned char* read_in_place(unsigned char* buf, std::size_t count, std::size_t& got,
+                                       std::size_t* held = nullptr);
     std::uint64_t size() const;                      // size of the open file
 private:
     explicit BinaryStream(int fd) : fd_(fd) {}

@@ -63,7 +63,7 @@ std::int16_t search_node(char* text, std::uint32_t* refs, std::uint32_t* pages, 
     return scan_index(
         refs, pages, count, noted, colors,
         [&](const index_entry& e) { return e.net == net && e.node == node; },
-        KeyTest::before_each_page, DuplicateTest::always, [&](const std::uint8_t* page) { return slots_at(page, net, node, false); });
+        KeyTest::before_each_page, DuplicateTest::always, [&](const std::uint8_t* page, std::uint32_t, std::size_t) { return slots_at(page, net, node, false); });
 }
 
 std::int16_t search_net(char* text, std::uint32_t* refs, std::uint32_t* pages, std::int16_t count,
@@ -76,7 +76,7 @@ std::int16_t search_net(char* text, std::uint32_t* refs, std::uint32_t* pages, s
     // Once the buffer is full the duplicate test stops, so every further hit is shown.
     return scan_index(
         refs, pages, count, noted, colors, [&](const index_entry& e) { return e.net == net; },
-        KeyTest::before_each_page, DuplicateTest::while_room, [&](const std::uint8_t* page) { return slots_at(page, net, 0, true); });
+        KeyTest::before_each_page, DuplicateTest::while_room, [&](const std::uint8_t* page, std::uint32_t, std::size_t) { return slots_at(page, net, 0, true); });
 }
 
 }  // namespace mrl

@@ -54,9 +54,10 @@ std::int16_t scan_index(std::uint32_t* refs, std::uint32_t* pages, std::int16_t 
     // page that may hold one is brought into node_entry, where its hits are read and shown.
     const std::uint8_t* last = node_entry.data();  // the page read last
     auto scan_page = [&](std::uint32_t page) {
-        last = read_page(page);
+        std::size_t held = 0;
+        last = read_page(page, &held);
         // Decoding every slot costs more than reading the page; most are passed over unread.
-        const std::uint32_t candidates = may_hit ? may_hit(last) : ~0U;
+        const std::uint32_t candidates = may_hit ? may_hit(last, page, held) : ~0U;
         if (candidates == 0) return;
         if (last != node_entry.data()) {
             std::memcpy(node_entry.data(), last, PAGE_SIZE);

@@ -1,6 +1,7 @@
 // What all five searches share: the results window FOUND, the pause between screenfuls, and
 // the scan of the index that the address, net and sysop searches make.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -21,9 +22,12 @@ std::int16_t pause_screen(const std::uint8_t* colors);
 enum class KeyTest { before_each_page, after_each_page };
 enum class DuplicateTest { always, while_room };
 
-// Which slots of a page can be hits at all, one bit a slot (slot k: bit k), found from the raw
-// page image given without decoding its entries; a slot without its bit is never hit.
-using PageTest = std::function<std::uint32_t(const std::uint8_t* page)>;
+// Which slots of page `number` can be hits at all, one bit a slot (slot k: bit k), found from
+// its raw image `page` without decoding its entries; a slot without its bit is never hit. The
+// `held` bytes from `page` on are the index's as they follow (at least the page itself): a test
+// may look through the pages after it there at once, for the pages it is given next. The pages
+// are given in order, each once.
+using PageTest = std::function<std::uint32_t(const std::uint8_t* page, std::uint32_t number, std::size_t held)>;
 
 // Reads pages 1 to MAX_PAGE (FOUND already open), lists every slot that `hit` accepts in FOUND
 // and stores it in refs/pages from `count` on (at most 199 stored). Once a page shows a slot

@@ -1,6 +1,7 @@
 // F7: the sysop names of the index, by word, by name pair or by initial.
 #include "search/sysop_search.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -59,6 +60,27 @@ std::uint32_t slots_holding(const std::uint8_t* page, const TextFinder& word) {
     return slots;
 }
 
+// Looks for a word through all the pages held after a page at once, so that the pages that
+// hold it nowhere are passed over without a look of their own. Only a word wholly inside a
+// page's bytes can be in one of its name fields.
+class PagesWithout {
+public:
+    explicit PagesWithout(const TextFinder& word) : word_(word) {}
+    // False when page `number` (given as the scan gives it) holds the word nowhere.
+    bool may_hold(const std::uint8_t* page, std::uint32_t number, std::size_t held) {
+        if (number >= looked_from_ && number < next_with_) return false;
+        const std::size_t pages = std::max<std::size_t>(held / PAGE_SIZE, 1);
+        const unsigned char* at = word_.find(page, page + pages * PAGE_SIZE);
+        looked_from_ = number;
+        next_with_ = number + static_cast<std::uint32_t>(at ? static_cast<std::size_t>(at - page) / PAGE_SIZE : pages);
+        return next_with_ == number;
+    }
+private:
+    const TextFinder& word_;
+    // Pages from looked_from_ up to before next_with_ hold the word nowhere.
+    std::uint32_t looked_from_ = 1, next_with_ = 0;
+};
+
 }  // namespace
 
 std::int16_t search_user(char* text, std::uint32_t* refs, std::uint32_t* pages, std::int16_t count,
@@ -97,8 +119,12 @@ std::int16_t search_user(char* text, std::uint32_t* refs, std::uint32_t* pages, 
     // Only slots whose name holds the compared words are looked at one by one.
     // Folded as str_pos folds them.
     const TextFinder first_word(first, ascii_upper_fold()), second_word(second, ascii_upper_fold());
-    auto may_hit = [&](const std::uint8_t* page) -> std::uint32_t {
+    // A page must hold both words of a pair: the longer, likely the rarer, is looked for ahead.
+    PagesWithout ahead(mode == Mode::name_pair && std::strlen(second) > std::strlen(first) ? second_word
+                                                                                            : first_word);
+    auto may_hit = [&](const std::uint8_t* page, std::uint32_t number, std::size_t held) -> std::uint32_t {
         if (mode == Mode::initial) return slots_beginning_with(page, initial);
+        if (!ahead.may_hold(page, number, held)) return 0;
         const std::uint32_t slots = slots_holding(page, first_word);
         return mode == Mode::name_pair && slots != 0 ? slots & slots_holding(page, second_word) : slots;
     };

@@ -138,6 +138,39 @@ TEST_F(SysopSearch, FindsSlotZeroAndSlotThirtyOne) {
     EXPECT_EQ(found.pages[1], 2u);
 }
 
+// 400 pages, far more than one read ahead: the word on every third page (in a slot that moves
+// from first to last), so that pages passed over between hits end anywhere, also where a block
+// read ahead ends. Found on each of them, in order, and on no other.
+TEST_F(SysopSearch, FindsTheWordOnEveryPageItIsOnAcrossReadAheadBlocks) {
+    auto entries = write_nodelist("Zone,2,Z,P,Zed_Z,1-1,300\nHost,100,Fill,P,Host_H,1-1,300\n" + plain_nodes(1, 140));
+    IndexEntry filler = entries[0];
+    filler.name = "Bob Filler";
+    std::vector<IndexEntry> index(400 * 32, filler);
+    std::vector<std::uint32_t> want_refs, want_pages;
+    for (std::uint32_t page = 1; page <= 400; ++page) {
+        if (page % 3 != 0 && page != 1 && page != 400) continue;
+        IndexEntry hit = entries[2 + want_refs.size()];
+        hit.name = "Bob Zqxwv";
+        index[(page - 1) * 32 + (page * 5) % 32] = hit;
+        want_refs.push_back(hit.node_ref);
+        want_pages.push_back(page);
+    }
+    ASSERT_LT(want_refs.size(), static_cast<std::size_t>(FOUND_MAX));
+    write_index(index);
+    open_set();
+    ASSERT_EQ(MAX_PAGE, 400u);
+    for (const char* typed : {"zqxwv", "Zqxwv Bob"}) {  // as a word, and as a pair looked for by its longer word
+        found = {};
+        for (std::size_t i = 0; i <= want_refs.size() / 16; ++i) console.key(keys::Enter);
+        std::string text = typed;
+        const std::int16_t last = search_user(text.data(), found.refs.data(), found.pages.data(), 0, qm_colors);
+        ASSERT_EQ(last + 1, static_cast<int>(want_refs.size())) << typed;
+        EXPECT_EQ(std::vector<std::uint32_t>(found.refs.begin(), found.refs.begin() + last + 1), want_refs) << typed;
+        EXPECT_EQ(std::vector<std::uint32_t>(found.pages.begin(), found.pages.begin() + last + 1), want_pages) << typed;
+        EXPECT_TRUE(console.script_done()) << typed;
+    }
+}
+
 TEST_F(SysopSearch, PageOneIsExaminedEvenWithAKeyWaiting) {
     // Five hits on page 1 (the Smiths of NAMES), one on page 2.
     std::vector<std::string> extra(30, "Filler Name");
