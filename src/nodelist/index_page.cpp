@@ -39,8 +39,11 @@ const std::uint8_t* read_page(std::uint32_t page, std::size_t* held) {
         const std::uint8_t* at = Qm->read_in_place(node_entry.data(), PAGE_SIZE, got, &there);
         if (got == PAGE_SIZE) {
             // The pages after it follow in the file only up to where the 32-bit offsets wrap.
-            const std::uint64_t to_wrap = (std::uint64_t{1} << 32) - page * static_cast<std::uint32_t>(PAGE_SIZE);
-            if (held) *held = static_cast<std::size_t>(std::min<std::uint64_t>(there, to_wrap));
+            const std::uint64_t to_wrap =
+                (std::uint64_t{1} << 32) - page * static_cast<std::uint32_t>(PAGE_SIZE);
+            if (held)
+                *held = static_cast<std::size_t>(
+                    std::max<std::uint64_t>(PAGE_SIZE, std::min<std::uint64_t>(there, to_wrap)));
             return at;
         }
         // Short: node_entry as get_buffer leaves it, the bytes read and zeros after them.

@@ -41,10 +41,14 @@ constexpr int NAME_AT = 9;   // within a slot
 constexpr int NAME_SIZE = 15;
 constexpr int ADDRESS_AT = 24;
 constexpr int TYPE_AT = 32;
-inline const std::uint8_t* slot_bytes(int slot, const std::uint8_t* page) { return page + SLOTS_AT + SLOT_SIZE * slot; }
+inline const std::uint8_t* slot_bytes(int slot, const std::uint8_t* page) {
+    return page + SLOTS_AT + SLOT_SIZE * slot;
+}
 inline bool valid_slot(int slot) { return slot >= 0 && slot < SLOTS; }
 // The address words are the index's only numbers stored high byte first.
-inline std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+inline std::uint16_t be16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
 extern const char no_name[NAME_SIZE];
 }  // namespace page_layout
 
@@ -58,7 +62,8 @@ inline std::uint16_t slot_node(int slot, const std::uint8_t* page = node_entry.d
 }
 inline const char* slot_name_field(int slot, const std::uint8_t* page = node_entry.data()) {
     using namespace page_layout;
-    return valid_slot(slot) ? reinterpret_cast<const char*>(slot_bytes(slot, page) + NAME_AT) : no_name;
+    return valid_slot(slot) ? reinterpret_cast<const char*>(slot_bytes(slot, page) + NAME_AT)
+                            : no_name;
 }
 // The backward page reference of a page image (bytes 1-4, little-endian).
 std::uint32_t backward_page_ref(const std::uint8_t* page = node_entry.data());

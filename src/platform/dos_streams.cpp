@@ -75,8 +75,8 @@ std::size_t BinaryStream::read(void* buf, std::size_t count) {
     return got;
 }
 
-const unsigned char* BinaryStream::read_in_place(unsigned char* buf, std::size_t count, std::size_t& got,
-                                                std::size_t* held) {
+const unsigned char* BinaryStream::read_in_place(unsigned char* buf, std::size_t count,
+                                                 std::size_t& got, std::size_t* held) {
     // Counted up to 2 only: that is all the choice below asks, and a long scan cannot overflow it.
     in_sequence_ = pos_ == next_ ? std::min(in_sequence_ + 1, 2) : 0;
     const bool inside = pos_ >= ahead_at_ && pos_ - ahead_at_ + count <= ahead_len_;
@@ -88,7 +88,7 @@ const unsigned char* BinaryStream::read_in_place(unsigned char* buf, std::size_t
         there = ahead_len_ - static_cast<std::size_t>(pos_ - ahead_at_);
     } else if (in_sequence_ == 2 && count < BINARY_AHEAD) {
         // The third read in a row to follow on the last: a scan. Read well ahead of it.
-        if (!ahead_) ahead_.reset(new unsigned char[BINARY_AHEAD]);  // not zeroed: only bytes read are used
+        if (!ahead_) ahead_.reset(new unsigned char[BINARY_AHEAD]);
         ahead_at_ = pos_;
         ahead_len_ = read_file(ahead_.get(), BINARY_AHEAD, pos_);
         got = std::min(count, ahead_len_);

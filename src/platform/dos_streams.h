@@ -33,7 +33,8 @@ private:
     std::uint64_t pos_ = 0;
     std::uint64_t next_ = ~std::uint64_t{0};  // where the last read ended
     int in_sequence_ = 0;                     // reads in a row that began where the last ended
-    std::unique_ptr<unsigned char[]> ahead_;  // read ahead, from file offset ahead_at_ (left unset until read)
+    // Read ahead, from file offset ahead_at_; not zeroed, as only the bytes read are used.
+    std::unique_ptr<unsigned char[]> ahead_;
     std::uint64_t ahead_at_ = 0;
     std::size_t ahead_len_ = 0;
 };

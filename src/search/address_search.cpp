@@ -27,10 +27,12 @@ bool parse_number(const char* part, std::uint16_t& value) {
 // read straight from the page, so that only these are decoded. The net and node words stand
 // side by side, high byte first, so the four bytes are compared as one word (the node's two
 // masked off for any node).
-std::uint32_t slots_at(const std::uint8_t* page, std::uint16_t net, std::uint16_t node, bool any_node) {
+std::uint32_t slots_at(const std::uint8_t* page, std::uint16_t net, std::uint16_t node,
+                       bool any_node) {
     using namespace page_layout;
-    const std::uint8_t want_bytes[4] = {static_cast<std::uint8_t>(net >> 8), static_cast<std::uint8_t>(net),
-                                        static_cast<std::uint8_t>(node >> 8), static_cast<std::uint8_t>(node)};
+    const std::uint8_t want_bytes[4] = {
+        static_cast<std::uint8_t>(net >> 8), static_cast<std::uint8_t>(net),
+        static_cast<std::uint8_t>(node >> 8), static_cast<std::uint8_t>(node)};
     const std::uint8_t mask_bytes[4] = {0xFF, 0xFF, any_node ? std::uint8_t{0} : std::uint8_t{0xFF},
                                         any_node ? std::uint8_t{0} : std::uint8_t{0xFF}};
     std::uint32_t want = 0, mask = 0;
@@ -63,7 +65,10 @@ std::int16_t search_node(char* text, std::uint32_t* refs, std::uint32_t* pages, 
     return scan_index(
         refs, pages, count, noted, colors,
         [&](const index_entry& e) { return e.net == net && e.node == node; },
-        KeyTest::before_each_page, DuplicateTest::always, [&](const std::uint8_t* page, std::uint32_t, std::size_t) { return slots_at(page, net, node, false); });
+        KeyTest::before_each_page, DuplicateTest::always,
+        [&](const std::uint8_t* page, std::uint32_t, std::size_t) {
+            return slots_at(page, net, node, false);
+        });
 }
 
 std::int16_t search_net(char* text, std::uint32_t* refs, std::uint32_t* pages, std::int16_t count,
@@ -76,7 +81,10 @@ std::int16_t search_net(char* text, std::uint32_t* refs, std::uint32_t* pages, s
     // Once the buffer is full the duplicate test stops, so every further hit is shown.
     return scan_index(
         refs, pages, count, noted, colors, [&](const index_entry& e) { return e.net == net; },
-        KeyTest::before_each_page, DuplicateTest::while_room, [&](const std::uint8_t* page, std::uint32_t, std::size_t) { return slots_at(page, net, 0, true); });
+        KeyTest::before_each_page, DuplicateTest::while_room,
+        [&](const std::uint8_t* page, std::uint32_t, std::size_t) {
+            return slots_at(page, net, 0, true);
+        });
 }
 
 }  // namespace mrl

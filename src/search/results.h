@@ -27,7 +27,8 @@ enum class DuplicateTest { always, while_room };
 // `held` bytes from `page` on are the index's as they follow (at least the page itself): a test
 // may look through the pages after it there at once, for the pages it is given next. The pages
 // are given in order, each once.
-using PageTest = std::function<std::uint32_t(const std::uint8_t* page, std::uint32_t number, std::size_t held)>;
+using PageTest =
+    std::function<std::uint32_t(const std::uint8_t* page, std::uint32_t number, std::size_t held)>;
 
 // Reads pages 1 to MAX_PAGE (FOUND already open), lists every slot that `hit` accepts in FOUND
 // and stores it in refs/pages from `count` on (at most 199 stored). Once a page shows a slot

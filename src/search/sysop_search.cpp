@@ -50,7 +50,8 @@ std::uint32_t slots_beginning_with(const std::uint8_t* page, char initial) {
 std::uint32_t slots_holding(const std::uint8_t* page, const TextFinder& word) {
     constexpr std::size_t FIELD = sizeof index_entry{}.name - 1;  // the stored name's 15 bytes
     const auto* first = reinterpret_cast<const unsigned char*>(slot_name_field(0, page));
-    const auto* end = reinterpret_cast<const unsigned char*>(slot_name_field(SLOTS - 1, page)) + FIELD;
+    const auto* end =
+        reinterpret_cast<const unsigned char*>(slot_name_field(SLOTS - 1, page)) + FIELD;
     const std::size_t m = word.text().size();
     std::uint32_t slots = 0;
     for (const unsigned char* at = word.find(first, end); at; at = word.find(at + 1, end)) {
@@ -72,9 +73,11 @@ public:
         const std::size_t pages = std::max<std::size_t>(held / PAGE_SIZE, 1);
         const unsigned char* at = word_.find(page, page + pages * PAGE_SIZE);
         looked_from_ = number;
-        next_with_ = number + static_cast<std::uint32_t>(at ? static_cast<std::size_t>(at - page) / PAGE_SIZE : pages);
+        next_with_ = number + static_cast<std::uint32_t>(
+                                  at ? static_cast<std::size_t>(at - page) / PAGE_SIZE : pages);
         return next_with_ == number;
     }
+
 private:
     const TextFinder& word_;
     // Pages from looked_from_ up to before next_with_ hold the word nowhere.
@@ -120,13 +123,16 @@ std::int16_t search_user(char* text, std::uint32_t* refs, std::uint32_t* pages, 
     // Folded as str_pos folds them.
     const TextFinder first_word(first, ascii_upper_fold()), second_word(second, ascii_upper_fold());
     // A page must hold both words of a pair: the longer, likely the rarer, is looked for ahead.
-    PagesWithout ahead(mode == Mode::name_pair && std::strlen(second) > std::strlen(first) ? second_word
-                                                                                            : first_word);
-    auto may_hit = [&](const std::uint8_t* page, std::uint32_t number, std::size_t held) -> std::uint32_t {
+    PagesWithout ahead(mode == Mode::name_pair && std::strlen(second) > std::strlen(first)
+                           ? second_word
+                           : first_word);
+    auto may_hit = [&](const std::uint8_t* page, std::uint32_t number,
+                       std::size_t held) -> std::uint32_t {
         if (mode == Mode::initial) return slots_beginning_with(page, initial);
         if (!ahead.may_hold(page, number, held)) return 0;
         const std::uint32_t slots = slots_holding(page, first_word);
-        return mode == Mode::name_pair && slots != 0 ? slots & slots_holding(page, second_word) : slots;
+        return mode == Mode::name_pair && slots != 0 ? slots & slots_holding(page, second_word)
+                                                     : slots;
     };
     return scan_index(refs, pages, count, noted, colors, hit, KeyTest::after_each_page,
                       DuplicateTest::always, may_hit);
