@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "modern/modern.h"
+
 #include "platform/keys.h"
 #include "platform/kit.h"
 #include "tables/colour_set.h"
@@ -51,7 +53,9 @@ void page0(const std::uint8_t* colors) {
 
 void page1(const std::uint8_t* colors) {
     wtextattr(colors[POPUP_INSIDE]);
-    wputs("\n   F1   - Help System        F2    - *Edit Current \n");
+    // The present-day view gives F2 a use: its line says so, in the room the old one took.
+    wputs(modern_mode() ? "\n   F1   - Help System        F2    - Find Anywhere\n"
+                        : "\n   F1   - Help System        F2    - *Edit Current \n");
     wputs("   F3   - Search Menu        F4    - Print Menu \n");
     wputs("   F9   - Shell to DOS       F10   - Exit   \n");
     wputs("   Alt-X  - Exit             Esc   - Backs you out\n");
@@ -67,7 +71,7 @@ void page1(const std::uint8_t* colors) {
 void page2(const std::uint8_t* colors) {
     wtextattr(colors[POPUP_INSIDE]);
     wputs("   F1   - Help System\n");
-    wputs("   F2   - *Edit Node # [unimplemented]\n");
+    wputs(modern_mode() ? "   F2   - Find any text in any node's line\n" : "   F2   - *Edit Node # [unimplemented]\n");
     wputs("   F3   - Search Net/Node# #\n");
     wputs("   F4   - Search Net # \n");
     wputs("   F5   - Search Phone# \n");

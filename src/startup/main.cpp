@@ -38,7 +38,7 @@ constexpr const char* usage_text =
     "Keys:\n"
     "  Up Down PgUp PgDn Home End Ctrl-PgUp Ctrl-PgDn  move through the list\n"
     "  F3 net/node  F4 net  F5 phone  F6 board  F7 sysop  search\n"
-    "  + -    the next / previous node found by F3, F4 or F7\n"
+    "  + -    the next / previous node found by F3, F4, F7 (or F2: MARLET_MODERN)\n"
     "  Enter  the node's nodelist entry     Space  its index entry\n"
     "  Ins    mark the node                 Del    forget marks and found nodes\n"
     "  F8     print menu                    F1     help\n"

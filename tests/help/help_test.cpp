@@ -182,6 +182,28 @@ TEST_F(HelpTest, PageKeysTurnThePagesAndNothingElseDoes) {
     }
 }
 
+// With the present-day view on, F2 finds: both key pages say so in the line the old F2 took.
+TEST_F(HelpTest, PresentDayViewNamesF2AsFind) {
+    auto with_line = [](std::string page, const std::string& old_line, const std::string& new_line) {
+        page.replace(page.find(old_line), old_line.size(), new_line);
+        return page;
+    };
+    const std::string pages[] = {
+        with_line(PAGE1, "F2    - *Edit Current ", "F2    - Find Anywhere"),
+        with_line(PAGE2, "F2   - *Edit Node # [unimplemented]", "F2   - Find any text in any node's line"),
+    };
+    ::setenv("MARLET_MODERN", "1", 1);
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        videoinit();
+        con = ScriptedConsole{};
+        for (int i = 0; i < page; ++i) con.key(keys::PgDn);
+        EXPECT_THROW(mrl::do_help("2.45c", DISTINCT_COLOURS.data()), ScriptEnded);
+        EXPECT_EQ(inside(), rows_of(pages[page - 1]));
+    }
+    ::unsetenv("MARLET_MODERN");
+}
+
 TEST_F(HelpTest, EscClosesFromEveryPageDiscardingWhatFollows) {
     for (int pages_down = 0; pages_down <= 2; ++pages_down) {
         SCOPED_TRACE(pages_down);
