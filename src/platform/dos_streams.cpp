@@ -19,6 +19,8 @@ constexpr std::size_t TEXT_BUFFER = 64 * 1024;
 constexpr std::size_t BINARY_AHEAD = 128 * 1024;
 // The first read after a seek is small: a single line is the usual reason for a seek.
 constexpr std::size_t FIRST_READ = 4 * 1024;
+// The characters of a piece gets(buf, 100) returns: the size a piece check is made for.
+constexpr std::ptrdiff_t PIECE = 99;
 
 // Opens a DOS name read-only; -1 when it cannot be opened or is no ordinary file. Opened
 // without waiting, so that a FIFO (which would wait for a writer, deaf to every signal the
@@ -186,27 +188,84 @@ char* TextStream::gets(char* buf, int n) {
     return buf;
 }
 
-void TextStream::skip_lines_without(const TextFinder& finder) {
+void TextStream::skip_lines_without(const TextFinder& finder) { skip(finder, nullptr); }
+
+void TextStream::skip_lines_without(const TextFinder& finder, const PieceCheck& check) { skip(finder, &check); }
+
+void TextStream::skip(const TextFinder& finder, const PieceCheck* check) {
     if (ended_ || begin_ >= end_ || finder.text().empty() || finder.holds_line_end()) return;
     // Still inside what the last look found free of the text: reading already went on after
     // its last line end, and the stop is where it was. Without this, a long line (data without
     // line ends) would be looked through again for every piece read from it.
     if (seen_finder_ == finder.id() && begin_ >= seen_from_ && begin_ <= seen_stop_) return;
-    const unsigned char* const from = buf_.data() + begin_;
-    const unsigned char* const to = buf_.data() + end_;
-    const unsigned char* stop = finder.find(from, to);
-    looked_through_ += static_cast<std::uint64_t>(stop ? stop - from + static_cast<std::ptrdiff_t>(finder.text().size()) : to - from);
-    if (stop == nullptr) stop = to;
-    // The file ends at a Ctrl-Z for every reader: nothing after it counts. Looked for only up
-    // to what was found, so a scan that stops on every line does not search the rest each time.
-    if (const void* z = std::memchr(from, 0x1A, static_cast<std::size_t>(stop - from)))
-        stop = static_cast<const unsigned char*>(z);
-    // Reading goes on at the start of the line that holds `stop`, never before the read position.
-    if (const void* lf = ::memrchr(from, '\n', static_cast<std::size_t>(stop - from)))
-        begin_ = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) + 1 - buf_.data());
+    const unsigned char* const base = buf_.data();
+    const unsigned char* const to = base + end_;
+    const std::size_t m = finder.text().size();
+    // `at`: where gets() would begin (a line's start, or the read position); the text and the
+    // Ctrl-Z that ends the file for every reader are looked for from there. The look ends at the
+    // first of the two (nothing after a Ctrl-Z counts), or at the end of the buffer.
+    const unsigned char* at = base + begin_;
+    const unsigned char* stop;
+    const unsigned char* read_from = nullptr;  // set when a piece is to be read
+    for (;;) {
+        stop = finder.find_or_stop(at, to, 0x1A);
+        looked_through_ += static_cast<std::uint64_t>(stop ? stop - at + static_cast<std::ptrdiff_t>(m) : to - at);
+        if (stop == nullptr) stop = to;
+        if (stop == to || *stop == 0x1A || check == nullptr) break;
+        // The piece gets() would return that holds `stop`. The line holding it begins after the
+        // last LF before it; every piece of the line before that one is 99 plain bytes, for
+        // the line has no line end before `stop`.
+        const unsigned char* line = at;
+        if (const void* lf = ::memrchr(at, '\n', static_cast<std::size_t>(stop - at)))
+            line = static_cast<const unsigned char*>(lf) + 1;
+        const unsigned char* const piece = line + (stop - line) / PIECE * PIECE;
+        // Its end: the line end if it comes within 99 characters (a CR right before the LF
+        // not counted), else the 99th byte. The byte after those is needed to tell which.
+        const unsigned char* const look_to = std::min(to, piece + PIECE + 1);
+        const unsigned char* lf = nullptr;
+        bool ctrl_z = false;
+        for (const unsigned char* p = stop; p < look_to && lf == nullptr && !ctrl_z; p += 64) {
+            const BytePlaces places = byte_places(p, static_cast<std::size_t>(look_to - p), '\n', 0x1A);
+            const std::uint64_t ends = places.first | places.second;
+            if (ends == 0) continue;
+            const unsigned char* first = p + __builtin_ctzll(ends);
+            if (*first == 0x1A)
+                ctrl_z = true;
+            else
+                lf = first;
+        }
+        const unsigned char* content_end;
+        const unsigned char* next;
+        const bool cr_lf = lf && lf > piece && lf[-1] == '\r';
+        if (lf && lf - piece - (cr_lf ? 1 : 0) < PIECE) {
+            content_end = cr_lf ? lf - 1 : lf;  // the whole line, or the rest of it
+            next = lf + 1;
+        } else if (!ctrl_z && look_to == piece + PIECE + 1) {
+            content_end = next = piece + PIECE;  // a piece of a longer line
+        } else {
+            read_from = piece;  // a Ctrl-Z before its end, or its end not buffered: as it stands
+            break;
+        }
+        // The text can only stand in the piece at `stop` or later, and must fit in it.
+        if (content_end - stop >= static_cast<std::ptrdiff_t>(m) &&
+            check->wanted(check->context, reinterpret_cast<const char*>(piece), static_cast<std::size_t>(content_end - piece),
+                          static_cast<std::size_t>(stop - piece))) {
+            read_from = piece;
+            break;
+        }
+        at = next;
+    }
+    if (read_from) {
+        begin_ = static_cast<std::size_t>(read_from - base);
+    } else if (const void* lf = ::memrchr(at, '\n', static_cast<std::size_t>(stop - at))) {
+        // Reading goes on at the start of the line that holds `stop`, never before `at`.
+        begin_ = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) + 1 - base);
+    } else {
+        begin_ = static_cast<std::size_t>(at - base);
+    }
     seen_finder_ = finder.id();
     seen_from_ = begin_;
-    seen_stop_ = static_cast<std::size_t>(stop - buf_.data());
+    seen_stop_ = static_cast<std::size_t>(stop - base);
 }
 
 std::uint64_t TextStream::size() const { return fd_size(fd_); }

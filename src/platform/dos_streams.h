@@ -59,6 +59,20 @@ public:
     // does not hold the text (nothing after a Ctrl-Z is looked at). A text that could hold a line
     // end passes over nothing.
     void skip_lines_without(const TextFinder& finder);
+    // A look at what gets() would return before it is read, for passing over lines whose bytes
+    // hold the text but not where the reader wants it. `wanted` gets one piece, exactly as
+    // gets(buf, 100) would return it from where it begins, less its line end: a whole line
+    // (its CR LF or LF cut), or 99 characters of a longer one; the bytes may hold NULs (a
+    // reader of C texts stops at the first). The finder's text begins nowhere in the piece
+    // before offset `text_from`. False: the piece is not wanted and is passed over.
+    struct PieceCheck {
+        bool (*wanted)(const void* context, const char* piece, std::size_t length, std::size_t text_from);
+        const void* context;
+    };
+    // The same, and more: a piece that holds the text is also passed over when `check` does not
+    // want it. Pieces it cannot be shown exactly (one holding a Ctrl-Z, one whose end lies past
+    // the buffer) are left to be read, as are pieces it wants.
+    void skip_lines_without(const TextFinder& finder, const PieceCheck& check);
     // The file offset of the next byte to be read.
     std::uint64_t tell() const { return buf_offset_ - (end_ - begin_); }
     std::uint64_t size() const;
@@ -68,6 +82,7 @@ public:
 private:
     explicit TextStream(int fd);
     int fill();  // next raw byte, or -1 at the end; refills the buffer
+    void skip(const TextFinder& finder, const PieceCheck* check);
     int fd_;
     std::vector<unsigned char> buf_;
     std::size_t begin_ = 0, end_ = 0;   // unread bytes in buf_

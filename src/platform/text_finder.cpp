@@ -1,5 +1,8 @@
-// Finding a text in raw bytes: SSE2/AVX2 blocks where the text's ends allow it, else byte by byte.
+// Finding a text in raw bytes: SSE2/AVX2/AVX-512 blocks where the text's characters allow it,
+// else byte by byte.
 #include "platform/text_finder.h"
+
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -15,57 +18,118 @@ bool same_text(const unsigned char* fold, std::string_view text, const unsigned 
 }
 
 #if defined(__x86_64__)
-// Block search: the text's first and last characters are looked for 16 (32) places at a time,
-// and only where both stand is the whole text compared. `p` goes forward while a whole block
-// of places still fits before `last_start`; the result is the place found, or nullptr with `p`
-// where the byte-by-byte search goes on.
+// Block search: the text's first, middle and last characters are looked for 16 (32, 64) places
+// at a time, and only where all three stand is the whole text compared; with a stop byte, its
+// places in the block are found from the same loaded bytes. `p` goes forward while a whole
+// block of places still fits before `last_start`; the result is the place found, or nullptr
+// with `p` where the byte-by-byte search goes on.
 struct Blocks {
     const unsigned char* fold;
     std::string_view text;       // mapped
     const unsigned char* first;  // the one or two bytes that map to the first character
+    const unsigned char* middle; // ... to the character at `middle_at`
+    std::size_t middle_at;
     const unsigned char* last;   // ... and to the last one
+    unsigned char stop;
 };
 
+// The answer within one block at `p`: bit i of `found` marks place p + i as holding the three
+// characters, bit i of `stops` the stop byte there. nullptr when the block has neither.
+template <bool STOP>
+inline const unsigned char* in_block(const Blocks& b, const unsigned char* p, std::uint64_t found, std::uint64_t stops) {
+    const std::uint64_t first_stop = stops & (~stops + 1);
+    if (STOP && stops) found &= first_stop | (first_stop - 1);  // nothing after the stop counts
+    for (; found != 0; found &= found - 1)
+        if (same_text(b.fold, b.text, p + __builtin_ctzll(found))) return p + __builtin_ctzll(found);
+    if (STOP && stops) return p + __builtin_ctzll(stops);
+    return nullptr;
+}
+
+template <bool STOP>
 const unsigned char* find_sse2(const Blocks& b, const unsigned char*& p, const unsigned char* last_start) {
-    const std::size_t to_last = b.text.size() - 1;
-    const __m128i f0 = _mm_set1_epi8(static_cast<char>(b.first[0])), f1 = _mm_set1_epi8(static_cast<char>(b.first[1]));
-    const __m128i l0 = _mm_set1_epi8(static_cast<char>(b.last[0])), l1 = _mm_set1_epi8(static_cast<char>(b.last[1]));
+    const std::size_t to_last = b.text.size() - 1, to_middle = b.middle_at;
+    auto set = [](unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); };
+    const __m128i f0 = set(b.first[0]), f1 = set(b.first[1]), m0 = set(b.middle[0]), m1 = set(b.middle[1]);
+    const __m128i l0 = set(b.last[0]), l1 = set(b.last[1]), s = set(b.stop);
     for (; last_start - p >= 15; p += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + to_last));
-        const __m128i both = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, f0), _mm_cmpeq_epi8(x, f1)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(y, l0), _mm_cmpeq_epi8(y, l1)));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0; mask &= mask - 1)
-            if (same_text(b.fold, b.text, p + __builtin_ctz(mask))) return p + __builtin_ctz(mask);
+        const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + to_middle));
+        const __m128i all = _mm_and_si128(
+            _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, f0), _mm_cmpeq_epi8(x, f1)),
+                          _mm_or_si128(_mm_cmpeq_epi8(y, l0), _mm_cmpeq_epi8(y, l1))),
+            _mm_or_si128(_mm_cmpeq_epi8(z, m0), _mm_cmpeq_epi8(z, m1)));
+        const auto found = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(all)));
+        const auto stops = STOP ? static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, s)))) : 0;
+        if ((found | stops) == 0) continue;
+        if (const unsigned char* at = in_block<STOP>(b, p, found, stops)) return at;
     }
     return nullptr;
 }
 
+template <bool STOP>
 __attribute__((target("avx2"))) const unsigned char* find_avx2(const Blocks& b, const unsigned char*& p,
                                                                 const unsigned char* last_start) {
-    const std::size_t to_last = b.text.size() - 1;
-    const __m256i f0 = _mm256_set1_epi8(static_cast<char>(b.first[0]));
-    const __m256i f1 = _mm256_set1_epi8(static_cast<char>(b.first[1]));
-    const __m256i l0 = _mm256_set1_epi8(static_cast<char>(b.last[0]));
-    const __m256i l1 = _mm256_set1_epi8(static_cast<char>(b.last[1]));
+    const std::size_t to_last = b.text.size() - 1, to_middle = b.middle_at;
+#define SET(c) _mm256_set1_epi8(static_cast<char>(c))
+    const __m256i f0 = SET(b.first[0]), f1 = SET(b.first[1]), m0 = SET(b.middle[0]), m1 = SET(b.middle[1]);
+    const __m256i l0 = SET(b.last[0]), l1 = SET(b.last[1]), s = SET(b.stop);
+#undef SET
     for (; last_start - p >= 31; p += 32) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + to_last));
-        const __m256i both = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, f0), _mm256_cmpeq_epi8(x, f1)),
-                                              _mm256_or_si256(_mm256_cmpeq_epi8(y, l0), _mm256_cmpeq_epi8(y, l1)));
-        for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(both)); mask != 0; mask &= mask - 1)
-            if (same_text(b.fold, b.text, p + __builtin_ctz(mask))) return p + __builtin_ctz(mask);
+        const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + to_middle));
+        const __m256i all = _mm256_and_si256(
+            _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, f0), _mm256_cmpeq_epi8(x, f1)),
+                             _mm256_or_si256(_mm256_cmpeq_epi8(y, l0), _mm256_cmpeq_epi8(y, l1))),
+            _mm256_or_si256(_mm256_cmpeq_epi8(z, m0), _mm256_cmpeq_epi8(z, m1)));
+        const auto found = static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(all)));
+        const auto stops = STOP ? static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, s)))) : 0;
+        if ((found | stops) == 0) continue;
+        if (const unsigned char* at = in_block<STOP>(b, p, found, stops)) return at;
     }
     return nullptr;
 }
 
-bool have_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
+template <bool STOP>
+__attribute__((target("avx512f,avx512bw"))) const unsigned char* find_avx512(const Blocks& b, const unsigned char*& p,
+                                                                              const unsigned char* last_start) {
+    const std::size_t to_last = b.text.size() - 1, to_middle = b.middle_at;
+#define SET(c) _mm512_set1_epi8(static_cast<char>(c))
+    const __m512i f0 = SET(b.first[0]), f1 = SET(b.first[1]), m0 = SET(b.middle[0]), m1 = SET(b.middle[1]);
+    const __m512i l0 = SET(b.last[0]), l1 = SET(b.last[1]), s = SET(b.stop);
+#undef SET
+    for (; last_start - p >= 63; p += 64) {
+        const __m512i x = _mm512_loadu_si512(p);
+        const __m512i y = _mm512_loadu_si512(p + to_last);
+        const __m512i z = _mm512_loadu_si512(p + to_middle);
+        const std::uint64_t found = (_mm512_cmpeq_epi8_mask(x, f0) | _mm512_cmpeq_epi8_mask(x, f1)) &
+                                    (_mm512_cmpeq_epi8_mask(y, l0) | _mm512_cmpeq_epi8_mask(y, l1)) &
+                                    (_mm512_cmpeq_epi8_mask(z, m0) | _mm512_cmpeq_epi8_mask(z, m1));
+        const std::uint64_t stops = STOP ? _mm512_cmpeq_epi8_mask(x, s) : 0;
+        if ((found | stops) == 0) continue;
+        if (const unsigned char* at = in_block<STOP>(b, p, found, stops)) return at;
+    }
+    return nullptr;
 }
+
 #endif
 
+unsigned allowed_blocks = 64;  // widest_blocks()
+
+// The widest block search this processor has and the scan may use, in bytes (0: none).
+unsigned widest() {
+#if defined(__x86_64__)
+    static const unsigned has = __builtin_cpu_supports("avx512bw") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
+    return has < allowed_blocks ? has : allowed_blocks;
+#else
+    return 0;
+#endif
+}
+
 }  // namespace
+
+void TextFinder::widest_blocks(unsigned bytes) { allowed_blocks = bytes; }
 
 TextFinder::TextFinder(std::string_view text, const unsigned char* fold) {
     static std::uint64_t made = 0;
@@ -85,26 +149,90 @@ TextFinder::TextFinder(std::string_view text, const unsigned char* fold) {
         if (n == 1) out[1] = out[0];
         return n <= 2;  // never 0: the character's own byte maps to it
     };
+    // A third character besides the two ends: in text such as a nodelist's, the ends alone
+    // stand together at many places that are not the text.
+    middle_ = text_.size() / 2;
     const bool first_ok = members(text_.front(), first_);
+    const bool middle_ok = members(text_[middle_], middle_bytes_);
     const bool last_ok = members(text_.back(), last_);
-    vector_ = first_ok && last_ok;
+    vector_ = first_ok && middle_ok && last_ok;
 }
 
-const unsigned char* TextFinder::find(const unsigned char* from, const unsigned char* to) const {
+template <bool STOP>
+const unsigned char* TextFinder::look(const unsigned char* from, const unsigned char* to, unsigned char stop) const {
     const std::size_t m = text_.size();
-    if (m == 0 || from == nullptr || to <= from || static_cast<std::size_t>(to - from) < m) return nullptr;
+    if (from == nullptr || to <= from) return nullptr;
+    auto stop_in = [&](const unsigned char* a) {
+        return STOP && a < to ? static_cast<const unsigned char*>(std::memchr(a, stop, static_cast<std::size_t>(to - a))) : nullptr;
+    };
+    if (m == 0 || static_cast<std::size_t>(to - from) < m) return stop_in(from);
     const unsigned char* const last_start = to - m;  // the last place the text can begin
     const unsigned char* p = from;
 #if defined(__x86_64__)
     if (vector_) {
-        const Blocks b{fold_, text_, first_, last_};
-        if (have_avx2())
-            if (const unsigned char* at = find_avx2(b, p, last_start)) return at;
-        if (const unsigned char* at = find_sse2(b, p, last_start)) return at;
+        const Blocks b{fold_, text_, first_, middle_bytes_, middle_, last_, stop};
+        const unsigned w = widest();
+        if (w >= 64)
+            if (const unsigned char* at = find_avx512<STOP>(b, p, last_start)) return at;
+        if (w >= 32)
+            if (const unsigned char* at = find_avx2<STOP>(b, p, last_start)) return at;
+        if (w >= 16)
+            if (const unsigned char* at = find_sse2<STOP>(b, p, last_start)) return at;
     }
 #endif
     const auto head = static_cast<unsigned char>(text_[0]);
-    for (; p <= last_start; ++p)
+    for (; p <= last_start; ++p) {
+        if (STOP && *p == stop) return p;
         if (fold_[*p] == head && same_text(fold_, text_, p)) return p;
-    return nullptr;
+    }
+    return stop_in(p);  // the last bytes, where the text cannot begin
+}
+
+const unsigned char* TextFinder::find(const unsigned char* from, const unsigned char* to) const {
+    return look<false>(from, to, 0);
+}
+
+const unsigned char* TextFinder::find_or_stop(const unsigned char* from, const unsigned char* to, unsigned char stop) const {
+    return look<true>(from, to, stop);
+}
+
+namespace {
+BytePlaces byte_places_plain(const unsigned char* from, std::size_t n, unsigned char a, unsigned char b) {
+    BytePlaces out;
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a)), vb = _mm_set1_epi8(static_cast<char>(b));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        out.first |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, va)))) << i;
+        out.second |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vb)))) << i;
+    }
+#endif
+    for (; i < n; ++i) {
+        out.first |= static_cast<std::uint64_t>(from[i] == a) << i;
+        out.second |= static_cast<std::uint64_t>(from[i] == b) << i;
+    }
+    return out;
+}
+
+#if defined(__x86_64__)
+// One masked load: the bytes past `n` are never touched, so the stretch may end anywhere.
+__attribute__((target("avx512f,avx512bw"))) BytePlaces byte_places_avx512(const unsigned char* from, std::size_t n,
+                                                                           unsigned char a, unsigned char b) {
+    const __mmask64 in = n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+    const __m512i x = _mm512_maskz_loadu_epi8(in, from);
+    BytePlaces out;
+    out.first = _mm512_mask_cmpeq_epi8_mask(in, x, _mm512_set1_epi8(static_cast<char>(a)));
+    out.second = _mm512_mask_cmpeq_epi8_mask(in, x, _mm512_set1_epi8(static_cast<char>(b)));
+    return out;
+}
+#endif
+}  // namespace
+
+BytePlaces byte_places(const unsigned char* from, std::size_t n, unsigned char a, unsigned char b) {
+    if (n > 64) n = 64;
+#if defined(__x86_64__)
+    if (widest() >= 64) return byte_places_avx512(from, n, a, b);
+#endif
+    return byte_places_plain(from, n, a, b);
 }

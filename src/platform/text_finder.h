@@ -1,5 +1,6 @@
 // Looking for a text in raw bytes, optionally through a byte map such as a case fold.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,18 +15,37 @@ public:
     TextFinder& operator=(const TextFinder&) = delete;
     // Where the text first begins in [from, to), or nullptr (always for an empty text).
     const unsigned char* find(const unsigned char* from, const unsigned char* to) const;
+    // The same, but a raw byte `stop` ends the look where it stands first: the result is the
+    // earlier of the two places (either, where they are one), or nullptr when [from, to) holds
+    // neither. One pass over the bytes for both, as a scan that must end at a marker needs.
+    const unsigned char* find_or_stop(const unsigned char* from, const unsigned char* to, unsigned char stop) const;
     std::string_view text() const { return text_; }
     // True when a line end could be part of the text (so a line's bytes alone cannot show it).
     bool holds_line_end() const { return holds_line_end_; }
     // A number of its own, never that of another finder made before it in the process.
     std::uint64_t id() const { return id_; }
+    // The widest blocks (64, 32, 16 bytes; 0: none) the search may use, where the processor
+    // has them; 64 unless changed. For tests, so that each width's code is run on a machine
+    // that has a wider one.
+    static void widest_blocks(unsigned bytes);
 private:
+    template <bool STOP>
+    const unsigned char* look(const unsigned char* from, const unsigned char* to, unsigned char stop) const;
     std::uint64_t id_;
     std::string text_;                         // mapped through the fold
     unsigned char fold_[256];
-    // The bytes that map to the text's first and last character, when at most two do each
-    // (else `vector_` is false and the search goes byte by byte).
-    unsigned char first_[2] = {0, 0}, last_[2] = {0, 0};
+    // The bytes that map to the text's first, middle (at `middle_`) and last character, when at
+    // most two do each (else `vector_` is false and the search goes byte by byte).
+    unsigned char first_[2] = {0, 0}, middle_bytes_[2] = {0, 0}, last_[2] = {0, 0};
+    std::size_t middle_ = 0;
     bool vector_ = false;
     bool holds_line_end_ = false;
 };
+
+// Where two bytes stand among the `n` bytes from `from` (n at most 64): bit i of `first` (of
+// `second`) is set when byte i is `a` (is `b`). Reads only those n bytes. For looking at a short
+// stretch such as a line at once, rather than byte after byte.
+struct BytePlaces {
+    std::uint64_t first = 0, second = 0;
+};
+BytePlaces byte_places(const unsigned char* from, std::size_t n, unsigned char a, unsigned char b);

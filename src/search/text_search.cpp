@@ -1,6 +1,7 @@
 // F5 and F6: the raw nodelist read line by line, one field of each line compared.
 #include "search/text_search.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -40,24 +41,74 @@ struct BoardFold {
     }
 };
 
-// True when field `n` of `line`, taken as the steps below take it (the keyword removed, split
-// at commas, a run of commas one separator), may hold the finder's text: the text occurs in
-// the field's bytes, read as the comparison reads them. str_pos finds it nowhere else, so a
-// line that fails here is passed over before it is copied and cut up.
-bool field_may_hold(const char* line, int n, const TextFinder& finder) {
-    const char* p = line;
-    if (line[0] != ',')
-        if (const char* comma = std::strchr(line, ',')) p = comma;  // the keyword goes
-    for (int k = 1;; ++k) {
-        while (*p == ',') ++p;
-        if (*p == '\0') return false;  // fewer fields: no match
-        const char* end = p + std::strcspn(p, ",");
-        if (k == n) {
-            const auto* from = reinterpret_cast<const unsigned char*>(p);
-            return finder.find(from, from + (end - p)) != nullptr;
-        }
-        p = end;
+// Bits 0 to k - 1.
+std::uint64_t below(std::size_t k) { return k >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << k) - 1; }
+
+// The first place at or after `from` whose bit in `bits` is set; `limit` when there is none.
+std::size_t next_place(const std::uint64_t (&bits)[2], std::size_t from, std::size_t limit) {
+    if (from < 64)
+        if (const std::uint64_t w = bits[0] & ~below(from)) return static_cast<std::size_t>(__builtin_ctzll(w));
+    if (const std::uint64_t w = bits[1] & ~below(from < 64 ? 0 : from - 64)) return 64 + static_cast<std::size_t>(__builtin_ctzll(w));
+    return limit;
+}
+
+// True when field `n` of the C text in [line, line + length) (up to its first NUL), taken as
+// the steps below take it (the keyword removed, split at commas, a run of commas one
+// separator), may hold the finder's text: the text occurs in the field's bytes, read as the
+// comparison reads them, beginning at `text_from` or later. str_pos finds it nowhere else, so
+// a line that fails here is passed over before it is copied and cut up. The commas of the
+// whole piece are found at once, and the field from their places.
+bool field_may_hold(const char* line, std::size_t length, int n, const TextFinder& finder, std::size_t text_from) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+    length = std::min<std::size_t>(length, LINE_SIZE - 1);  // a piece: its places fit in two words
+    std::uint64_t commas[2] = {0, 0}, nuls[2] = {0, 0};
+    for (std::size_t w = 0; w < 2 && w * 64 < length; ++w) {
+        const BytePlaces places = byte_places(bytes + w * 64, length - w * 64, ',', '\0');
+        commas[w] = places.first;
+        nuls[w] = places.second;
     }
+    const std::size_t end = next_place(nuls, 0, length);  // the C text's end
+    commas[0] &= below(end);
+    commas[1] &= below(end < 64 ? 0 : end - 64);
+    // Where fields begin: a byte that is no comma right after one. So the keyword, all before
+    // the first comma, is no field (a line that begins with a comma has none), and neither is
+    // an empty field between two commas. A line without commas is one field.
+    std::uint64_t starts[2];
+    if ((commas[0] | commas[1]) == 0) {
+        starts[0] = end > 0 ? 1 : 0;
+        starts[1] = 0;
+    } else {
+        starts[0] = ~commas[0] & (commas[0] << 1) & below(end);
+        starts[1] = ~commas[1] & ((commas[1] << 1) | (commas[0] >> 63)) & below(end < 64 ? 0 : end - 64);
+    }
+    // The n-th of them.
+    int k = n;
+    std::size_t word = 0;
+    if (k > __builtin_popcountll(starts[0])) {
+        k -= __builtin_popcountll(starts[0]);
+        word = 1;
+    }
+    std::uint64_t w = starts[word];
+    if (k < 1 || k > __builtin_popcountll(w)) return false;  // fewer fields: no match
+    for (; k > 1; --k) w &= w - 1;
+    const std::size_t field = word * 64 + static_cast<std::size_t>(__builtin_ctzll(w));
+    const std::size_t field_end = next_place(commas, field, end);
+    const std::size_t from = std::max(field, text_from);
+    return field_end >= from + finder.text().size() && finder.find(bytes + from, bytes + field_end) != nullptr;
+}
+
+struct FieldTest {
+    int field;
+    const TextFinder* finder;
+};
+
+// Before a piece of the list is read: one whose field cannot hold the text is passed over, as
+// the loop below would pass over it once read. A comment line that holds the text is read all
+// the same (and the key looked for before it), as are the lines the loop shows.
+bool piece_wanted(const void* context, const char* piece, std::size_t length, std::size_t text_from) {
+    const auto& test = *static_cast<const FieldTest*>(context);
+    if (length > 0 && piece[0] == ';') return true;
+    return field_may_hold(piece, length, test.field, *test.finder, text_from);
 }
 
 std::int16_t search_lines(const char* text, int field_number, bool board, const std::uint8_t* colors) {
@@ -67,10 +118,12 @@ std::int16_t search_lines(const char* text, int field_number, bool board, const 
     kbflush();
 
     // A field that holds the text is part of its line, so a line whose bytes do not hold it
-    // (read the same way) can never match: the stream passes over such lines unread, and a
-    // line read is first looked at in its one field.
+    // (read the same way) can never match: the stream passes over such lines unread, and over
+    // those that hold it only outside the field; a line read is first looked at in its field.
     static const BoardFold board_fold;
     const TextFinder finder(text, board ? board_fold.map : nullptr);
+    const FieldTest field_test{field_number, &finder};
+    const TextStream::PieceCheck check{&piece_wanted, &field_test};
 
     int hits = 0;
     char line[LINE_SIZE];
@@ -78,10 +131,10 @@ std::int16_t search_lines(const char* text, int field_number, bool board, const 
     // A waiting key stops the scan between two lines; it is discarded at the end.
     while (!kbhit()) {
         if (!Nd) break;
-        Nd->skip_lines_without(finder);
+        Nd->skip_lines_without(finder, check);
         if (!Nd->gets(line, LINE_SIZE)) break;
         if (line[0] == ';') continue;
-        if (!field_may_hold(line, field_number, finder)) continue;
+        if (!field_may_hold(line, std::strlen(line), field_number, finder, 0)) continue;
         if (line[0] != ',') str_delete(line, 0, pos(line, ','));  // the keyword
 
         std::strcpy(fields, line);

@@ -3,6 +3,7 @@
 // order, on made-up and real nodelists.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,35 +52,77 @@ const unsigned char* naive_find(const unsigned char* from, const unsigned char* 
 
 TEST(TextFinder, FindsTheFirstPlaceAByteByByteSearchFinds) {
     const std::string alphabet = std::string("aAbB_ -01\n\r\x1A\xE9", 14) + std::string(1, '\0');
-    ScanRng r(11);
-    int found = 0, checked = 0;
+    int found = 0, stopped = 0, checked = 0;
     const std::vector<Fold> all_folds = folds();
-    for (std::size_t f = 0; f < all_folds.size(); ++f) {
-        const Fold& fold = all_folds[f];
-        for (int round = 0; round < 3000; ++round) {
-            const int size = round % 10 == 0 ? 5000 : r.below(300);
-            std::string bytes;
-            for (int i = 0; i < size; ++i) bytes += alphabet[static_cast<std::size_t>(r.below(static_cast<int>(alphabet.size())))];
-            std::string text;
-            if (size > 0 && r.chance(2)) {
-                const int at = r.below(size);
-                text = bytes.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(1 + r.below(40)));
-            } else {
-                for (int i = 1 + r.below(6); i > 0; --i) text += alphabet[static_cast<std::size_t>(r.below(9))];
+    // Each block width this machine has, and none: the same cases for each.
+    for (unsigned width : {64u, 32u, 16u, 0u}) {
+        TextFinder::widest_blocks(width);
+        ScanRng r(11), rs(12);
+        for (std::size_t f = 0; f < all_folds.size(); ++f) {
+            const Fold& fold = all_folds[f];
+            for (int round = 0; round < 3000; ++round) {
+                const int size = round % 10 == 0 ? 5000 : r.below(300);
+                std::string bytes;
+                for (int i = 0; i < size; ++i) bytes += alphabet[static_cast<std::size_t>(r.below(static_cast<int>(alphabet.size())))];
+                std::string text;
+                if (size > 0 && r.chance(2)) {
+                    const int at = r.below(size);
+                    text = bytes.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(1 + r.below(40)));
+                } else {
+                    for (int i = 1 + r.below(6); i > 0; --i) text += alphabet[static_cast<std::size_t>(r.below(9))];
+                }
+                const auto* base = reinterpret_cast<const unsigned char*>(bytes.data());
+                const int from = size ? r.below(size + 1) : 0;
+                const int to = from + (size - from ? r.below(size - from + 1) : 0);
+                const TextFinder finder(text, f == 0 ? nullptr : fold.map);
+                const unsigned char* want = naive_find(base + from, base + to, text, fold.map);
+                const unsigned char* got = finder.find(base + from, base + to);
+                ASSERT_EQ(got, want) << fold.name << ", blocks of " << width << ", round " << round << ", text of " << text.size()
+                                     << " in [" << from << ", " << to << ")";
+                // With a stop byte (raw, never mapped): the earlier of the text and the byte.
+                const auto stop = static_cast<unsigned char>(alphabet[static_cast<std::size_t>(rs.below(static_cast<int>(alphabet.size())))]);
+                const unsigned char* want_stop = nullptr;
+                for (const unsigned char* q = base + from; q < base + to && !want_stop; ++q)
+                    if (*q == stop) want_stop = q;
+                const unsigned char* earlier = want && (!want_stop || want < want_stop) ? want : want_stop;
+                ASSERT_EQ(finder.find_or_stop(base + from, base + to, stop), earlier)
+                    << fold.name << ", blocks of " << width << ", round " << round << ", stop byte " << int(stop) << ", text of " << text.size()
+                    << " in [" << from << ", " << to << ")";
+                found += want != nullptr;
+                stopped += want_stop != nullptr && earlier == want_stop;
+                ++checked;
             }
-            const auto* base = reinterpret_cast<const unsigned char*>(bytes.data());
-            const int from = size ? r.below(size + 1) : 0;
-            const int to = from + (size - from ? r.below(size - from + 1) : 0);
-            const TextFinder finder(text, f == 0 ? nullptr : fold.map);
-            const unsigned char* want = naive_find(base + from, base + to, text, fold.map);
-            const unsigned char* got = finder.find(base + from, base + to);
-            ASSERT_EQ(got, want) << fold.name << ", round " << round << ", text of " << text.size()
-                                 << " in [" << from << ", " << to << ")";
-            found += want != nullptr;
-            ++checked;
         }
     }
+    TextFinder::widest_blocks(64);
     EXPECT_GT(found, checked / 10);  // the cases are not all misses
+    EXPECT_GT(stopped, checked / 10);  // nor the stop byte always after the text
+}
+
+TEST(BytePlaces, EachByteOfAStretchOfAnyLength) {
+    ScanRng r(13);
+    const std::string alphabet("\n\r,\0ab\x1A\xFF", 8);
+    for (unsigned width : {64u, 16u}) {  // one masked load, or blocks and single bytes
+        TextFinder::widest_blocks(width);
+        for (int round = 0; round < 2000; ++round) {
+            // Exactly n bytes of their own, so that a byte read past them is a fault the
+            // sanitizer build sees.
+            const std::size_t n = static_cast<std::size_t>(r.below(66));
+            std::vector<unsigned char> bytes(n);
+            for (auto& b : bytes) b = static_cast<unsigned char>(alphabet[static_cast<std::size_t>(r.below(8))]);
+            const auto a = static_cast<unsigned char>(alphabet[static_cast<std::size_t>(r.below(8))]);
+            const auto b = static_cast<unsigned char>(alphabet[static_cast<std::size_t>(r.below(8))]);
+            std::uint64_t want_a = 0, want_b = 0;
+            for (std::size_t i = 0; i < std::min<std::size_t>(n, 64); ++i) {
+                want_a |= std::uint64_t{bytes[i] == a} << i;
+                want_b |= std::uint64_t{bytes[i] == b} << i;
+            }
+            const BytePlaces got = byte_places(bytes.data(), n, a, b);
+            ASSERT_EQ(got.first, want_a) << "blocks of " << width << ", " << n << " bytes";
+            ASSERT_EQ(got.second, want_b) << "blocks of " << width << ", " << n << " bytes";
+        }
+    }
+    TextFinder::widest_blocks(64);
 }
 
 TEST(TextFinder, EmptyTextsAndTextsWithALineEnd) {
@@ -97,18 +140,59 @@ TEST(TextFinder, EmptyTextsAndTextsWithALineEnd) {
 
 class SkipLines : public Scenario {
 protected:
+    // A piece check that wants a piece by its C text alone (about half of them), and keeps
+    // every piece it is shown, with the offset the text is said to begin at or after.
+    struct Check {
+        bool wants_none = false;         // else about half
+        std::vector<std::string> shown;  // as given, NULs and all
+        std::vector<std::size_t> text_from;
+        static bool wants(const std::string& c_text) {
+            std::uint32_t h = 2166136261u;
+            for (char c : c_text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+            return h % 2 == 0;
+        }
+        static bool wanted(const void* context, const char* piece, std::size_t length, std::size_t text_from) {
+            auto& self = *static_cast<Check*>(const_cast<void*>(context));
+            self.shown.emplace_back(piece, length);
+            self.text_from.push_back(text_from);
+            return !self.wants_none && wants(std::string(piece, ::strnlen(piece, length)));
+        }
+    };
+
     // Every piece gets() returns from the start, as C texts; with a finder, passing over lines
-    // before each read.
-    static std::vector<std::string> pieces(TextStream& s, const TextFinder* finder) {
+    // before each read; with a check too, passing over the pieces it does not want.
+    static std::vector<std::string> pieces(TextStream& s, const TextFinder* finder, Check* check = nullptr) {
         std::vector<std::string> out;
         s.seek(0);
         char buf[100];
+        const TextStream::PieceCheck piece_check{&Check::wanted, check};
         for (;;) {
-            if (finder) s.skip_lines_without(*finder);
+            if (finder && check)
+                s.skip_lines_without(*finder, piece_check);
+            else if (finder)
+                s.skip_lines_without(*finder);
             if (!s.gets(buf, sizeof buf)) break;
             out.emplace_back(buf);
         }
         return out;
+    }
+
+    // A piece as a check is shown it: without its line end, and as a C text.
+    static std::string cut(std::string piece) {
+        piece.resize(::strnlen(piece.c_str(), piece.size()));
+        if (!piece.empty() && piece.back() == '\n') piece.pop_back();
+        return piece;
+    }
+
+    // `some` are pieces of `all`, in order.
+    static void in_order(const std::vector<std::string>& some, const std::vector<std::string>& all, bool as_shown) {
+        std::size_t at = 0;
+        for (const std::string& piece : some) {
+            const std::string want = as_shown ? cut(piece) : piece;
+            while (at < all.size() && (as_shown ? cut(all[at]) : all[at]) != want) ++at;
+            ASSERT_LT(at, all.size()) << "a piece the whole reading does not have: \"" << piece << "\"";
+            ++at;
+        }
     }
 
     static bool holds(const std::string& piece, const std::string& text, const unsigned char* map) {
@@ -118,7 +202,11 @@ protected:
 
     // The pieces read while passing over lines are pieces of the whole reading, in order, and
     // among them are all of its pieces that hold the text.
-    void same_pieces_hold(const std::string& file, const std::vector<std::string>& texts, int& read_fewer) {
+    // With a check as well: every piece it is shown is one of the whole reading, holding the
+    // text first at the offset given; the pieces read are pieces of the whole reading, and
+    // among them all that hold the text and that the check wants.
+    void same_pieces_hold(const std::string& file, const std::vector<std::string>& texts, int& read_fewer,
+                          int* checked_away = nullptr) {
         auto stream = TextStream::open(file);
         ASSERT_TRUE(stream);
         const std::vector<std::string> all = pieces(*stream, nullptr);
@@ -128,12 +216,8 @@ protected:
             for (const std::string& text : texts) {
                 const TextFinder finder(text, f == 0 ? nullptr : fold.map);
                 const std::vector<std::string> some = pieces(*stream, &finder);
-                std::size_t at = 0;
-                for (const std::string& piece : some) {
-                    while (at < all.size() && all[at] != piece) ++at;
-                    ASSERT_LT(at, all.size()) << "a piece the whole reading does not have: \"" << piece << "\"";
-                    ++at;
-                }
+                in_order(some, all, false);
+                if (HasFatalFailure()) return;
                 std::vector<std::string> want, got;
                 for (const auto& p : all)
                     if (holds(p, text, fold.map)) want.push_back(p);
@@ -141,13 +225,33 @@ protected:
                     if (holds(p, text, fold.map)) got.push_back(p);
                 ASSERT_EQ(got, want) << "text \"" << text << "\", " << fold.name;
                 if (!text.empty() && text.find('\n') == std::string::npos && some.size() < all.size()) ++read_fewer;
+
+                if (checked_away == nullptr) continue;
+                Check check;
+                const std::vector<std::string> read = pieces(*stream, &finder, &check);
+                in_order(read, all, false);
+                in_order(check.shown, all, true);
+                if (HasFatalFailure()) return;
+                for (std::size_t i = 0; i < check.shown.size(); ++i) {
+                    const auto* p = reinterpret_cast<const unsigned char*>(check.shown[i].data());
+                    ASSERT_EQ(naive_find(p, p + check.shown[i].size(), text, fold.map), p + check.text_from[i])
+                        << "shown \"" << check.shown[i] << "\", text \"" << text << "\", " << fold.name;
+                    *checked_away += !Check::wants(cut(check.shown[i]));
+                }
+                want.clear();
+                got.clear();
+                for (const auto& p : all)
+                    if (holds(p, text, fold.map) && Check::wants(cut(p))) want.push_back(p);
+                for (const auto& p : read)
+                    if (holds(p, text, fold.map) && Check::wants(cut(p))) got.push_back(p);
+                ASSERT_EQ(got, want) << "checked, text \"" << text << "\", " << fold.name;
             }
         }
     }
 };
 
 TEST_F(SkipLines, MadeUpNodelistsGiveTheSamePiecesWithTheText) {
-    int read_fewer = 0;
+    int read_fewer = 0, checked_away = 0;
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         // Large enough to cross the stream's first small read and several whole buffers.
         const ScanData data = make_scan_data(seed, seed % 2 ? 4000 : 300, seed % 3 == 0);
@@ -155,9 +259,49 @@ TEST_F(SkipLines, MadeUpNodelistsGiveTheSamePiecesWithTheText) {
         ScanRng r(seed);
         std::vector<std::string> texts = scan_queries(data, r, 40);
         texts.push_back("9600\n");  // a line end in the text: nothing is passed over
-        same_pieces_hold(file, texts, read_fewer);
+        same_pieces_hold(file, texts, read_fewer, &checked_away);
+        if (HasFatalFailure()) return;
     }
     EXPECT_GT(read_fewer, 100);  // lines really were passed over
+    EXPECT_GT(checked_away, 1000);  // and pieces with the text that the check did not want
+}
+
+TEST_F(SkipLines, ACheckSeesThePiecesGetsWouldReturn) {
+    // A check that wants nothing: what it is shown, and what is left to be read (the pieces
+    // that cannot be shown as gets() would return them), for the text "tx". Each file begins
+    // with a line read before anything is buffered.
+    const std::string x97(97, 'x');
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> shown, read;
+    };
+    const std::vector<Case> cases = {
+        {"a,tx\r\nb,tx\nc\r\n", {"a,tx", "b,tx"}, {}},
+        {"tx" + std::string(96, 'x') + "\r\n", {"tx" + std::string(96, 'x')}, {}},  // 98 and CR LF: whole
+        {"tx" + x97 + "\r\n", {"tx" + x97}, {}},                    // 99: a piece, then the line end alone
+        {"tx" + x97 + "\n", {"tx" + x97}, {}},
+        {std::string(98, 'x') + "tx\r\n", {}, {}},                 // across two pieces: in neither
+        {std::string(100, 'x') + "tx\r\n", {"xtx"}, {}},            // in the second piece
+        {"a\rb,tx\r\n", {"a\rb,tx"}, {}},                          // a lone CR is a character
+        {"a,tx\r\r\n", {"a,tx\r"}, {}},                             // and so is the first of CR CR LF
+        {std::string("a,t\0,tx\r\n", 9), {std::string("a,t\0,tx", 7)}, {}},  // NULs as they stand
+        {"a,tx\x1A,tx\r\nb,tx\r\n", {}, {"a,tx"}},                  // a Ctrl-Z after the text: read
+        {"a,tx", {}, {"a,tx"}},                                       // no line end: its end is not buffered
+        // The first read after a seek is 4 KiB: a piece across its end is read as it stands.
+        {std::string(4090, 'x') + ",tx,yyyy\r\n", {}, {std::string(4090 - 41 * 99, 'x') + ",tx,yyyy\n"}},
+    };
+    const TextFinder finder("tx");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto s = TextStream::open(write_file("NODELIST." + std::to_string(100 + i), "-\r\n" + cases[i].bytes));
+        ASSERT_TRUE(s);
+        Check check;
+        check.wants_none = true;
+        std::vector<std::string> want_read = {"-\n"};
+        want_read.insert(want_read.end(), cases[i].read.begin(), cases[i].read.end());
+        const std::vector<std::string> read = pieces(*s, &finder, &check);
+        EXPECT_EQ(check.shown, cases[i].shown) << "case " << i;
+        EXPECT_EQ(read, want_read) << "case " << i;
+    }
 }
 
 TEST_F(SkipLines, NothingAfterACtrlZAndNoLineEndsNeeded) {

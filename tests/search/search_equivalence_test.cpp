@@ -257,6 +257,26 @@ TEST_F(SameResults, MadeUpSets) {
     EXPECT_GT(found, compared / 2);
 }
 
+TEST_F(SameResults, FieldsOnBothSidesOfThe64thCharacter) {
+    // The text in every line, in the field compared or beside it: the field and the commas
+    // around it stand at each place from the 50th to the 80th character, with runs of commas,
+    // a keyword or none, and long lines cut into pieces.
+    std::string nodelist;
+    for (int at = 50; at <= 80; ++at)
+        for (int kind = 0; kind < 4; ++kind) {
+            std::string line = kind % 2 ? "Hub," : ",";
+            line += "7," + std::string(static_cast<std::size_t>(at - 20), 'b') + ",Town,";
+            line += kind >= 2 ? ",,Sysop_9600," : "Sysop,";
+            line.resize(static_cast<std::size_t>(at), '_');
+            line += kind == 3 ? ",1-9600-555" : "1-555-9600";
+            line += ",9600,XA" + std::string(static_cast<std::size_t>(kind * 12), 'V') + ",9600\r\n";
+            nodelist += line;
+        }
+    open(nodelist, {});
+    text_searches({"9600", "555", "-96", "_9", "b_T", "bbbb", "BBB", "Sysop_", ",9", "XAV"}, 200);
+    EXPECT_EQ(found, 5);  // the first three by phone, bbbb and BBB by board; the rest stand elsewhere
+}
+
 TEST_F(SameResults, AKeyDuringAScanStopsItBetweenBuffersOfLinesPassedOver) {
     // Lines without the text fill far more than one buffer; the only one with it comes last.
     std::string nodelist;
