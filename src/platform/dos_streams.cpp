@@ -216,8 +216,12 @@ void TextStream::skip(const TextFinder& finder, const PieceCheck* check) {
         // last LF before it; every piece of the line before that one is 99 plain bytes, for
         // the line has no line end before `stop`.
         const unsigned char* line = at;
-        if (const void* lf = ::memrchr(at, '\n', static_cast<std::size_t>(stop - at)))
+        if (stop - at <= 64) {  // as when the text stands in every line: the one look is enough
+            if (const std::uint64_t lfs = byte_places(at, static_cast<std::size_t>(stop - at), '\n', '\n').first)
+                line = at + 64 - __builtin_clzll(lfs);
+        } else if (const void* lf = ::memrchr(at, '\n', static_cast<std::size_t>(stop - at))) {
             line = static_cast<const unsigned char*>(lf) + 1;
+        }
         const unsigned char* const piece = line + (stop - line) / PIECE * PIECE;
         // Its end: the line end if it comes within 99 characters (a CR right before the LF
         // not counted), else the 99th byte. The byte after those is needed to tell which.

@@ -82,16 +82,15 @@ bool field_may_hold(const char* line, std::size_t length, int n, const TextFinde
         starts[1] = ~commas[1] & ((commas[1] << 1) | (commas[0] >> 63)) & below(end < 64 ? 0 : end - 64);
     }
     // The n-th of them.
-    int k = n;
-    std::size_t word = 0;
-    if (k > __builtin_popcountll(starts[0])) {
-        k -= __builtin_popcountll(starts[0]);
-        word = 1;
+    for (int k = n; k > 1; --k) {
+        if (starts[0] != 0)
+            starts[0] &= starts[0] - 1;
+        else
+            starts[1] &= starts[1] - 1;
     }
-    std::uint64_t w = starts[word];
-    if (k < 1 || k > __builtin_popcountll(w)) return false;  // fewer fields: no match
-    for (; k > 1; --k) w &= w - 1;
-    const std::size_t field = word * 64 + static_cast<std::size_t>(__builtin_ctzll(w));
+    if ((starts[0] | starts[1]) == 0) return false;  // fewer fields: no match
+    const std::size_t field = starts[0] != 0 ? static_cast<std::size_t>(__builtin_ctzll(starts[0]))
+                                             : 64 + static_cast<std::size_t>(__builtin_ctzll(starts[1]));
     const std::size_t field_end = next_place(commas, field, end);
     const std::size_t from = std::max(field, text_from);
     return field_end >= from + finder.text().size() && finder.find(bytes + from, bytes + field_end) != nullptr;
