@@ -22,6 +22,20 @@ constexpr std::size_t FIRST_READ = 4 * 1024;
 // The characters of a piece gets(buf, 100) returns: the size a piece check is made for.
 constexpr std::ptrdiff_t PIECE = 99;
 
+// Bits 0 to k - 1.
+std::uint64_t low_bits(std::size_t k) { return k >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << k) - 1; }
+
+// The first place in [from, limit) whose bit is set in the 128 bits w0 (0-63) and w1 (64-127);
+// `limit` when there is none.
+std::size_t first_place(std::uint64_t w0, std::uint64_t w1, std::size_t from, std::size_t limit) {
+    w0 &= ~low_bits(from);
+    w1 &= from > 64 ? ~low_bits(from - 64) : ~std::uint64_t{0};
+    const std::size_t at = w0 ? static_cast<std::size_t>(__builtin_ctzll(w0))
+                         : w1 ? 64 + static_cast<std::size_t>(__builtin_ctzll(w1))
+                              : limit;
+    return at < limit ? at : limit;
+}
+
 // Opens a DOS name read-only; -1 when it cannot be opened or is no ordinary file. Opened
 // without waiting, so that a FIFO (which would wait for a writer, deaf to every signal the
 // console handles) or a device is refused like a directory rather than hanging the start.
@@ -215,29 +229,36 @@ void TextStream::skip(const TextFinder& finder, const PieceCheck* check) {
         // The piece gets() would return that holds `stop`. The line holding it begins after the
         // last LF before it; every piece of the line before that one is 99 plain bytes, for
         // the line has no line end before `stop`.
+        // One look at up to 128 bytes from `at` shows, where the text stands near it (as when it
+        // stands in every line), both the last LF before `stop` and the first line end after.
+        const auto k = static_cast<std::size_t>(stop - at);
+        const bool near = k < 128;
+        const BytePlaces around =
+            near ? byte_places(at, std::min<std::size_t>(static_cast<std::size_t>(to - at), 128), '\n', 0x1A) : BytePlaces{};
         const unsigned char* line = at;
-        if (stop - at <= 64) {  // as when the text stands in every line: the one look is enough
-            if (const std::uint64_t lfs = byte_places(at, static_cast<std::size_t>(stop - at), '\n', '\n').first)
-                line = at + 64 - __builtin_clzll(lfs);
-        } else if (const void* lf = ::memrchr(at, '\n', static_cast<std::size_t>(stop - at))) {
+        if (near) {
+            if (const std::uint64_t w = k > 64 ? around.first[1] & low_bits(k - 64) : 0)
+                line = at + 128 - __builtin_clzll(w);
+            else if (const std::uint64_t v = around.first[0] & low_bits(k))
+                line = at + 64 - __builtin_clzll(v);
+        } else if (const void* lf = ::memrchr(at, '\n', k)) {
             line = static_cast<const unsigned char*>(lf) + 1;
         }
         const unsigned char* const piece = line + (stop - line) / PIECE * PIECE;
         // Its end: the line end if it comes within 99 characters (a CR right before the LF
         // not counted), else the 99th byte. The byte after those is needed to tell which.
         const unsigned char* const look_to = std::min(to, piece + PIECE + 1);
-        const unsigned char* lf = nullptr;
-        bool ctrl_z = false;
-        for (const unsigned char* p = stop; p < look_to && lf == nullptr && !ctrl_z; p += 64) {
-            const BytePlaces places = byte_places(p, static_cast<std::size_t>(look_to - p), '\n', 0x1A);
-            const std::uint64_t ends = places.first | places.second;
-            if (ends == 0) continue;
-            const unsigned char* first = p + __builtin_ctzll(ends);
-            if (*first == 0x1A)
-                ctrl_z = true;
-            else
-                lf = first;
+        const unsigned char* first_end;  // the first LF or Ctrl-Z from `stop`, else `look_to`
+        if (near && look_to - at <= 128) {
+            first_end = at + first_place(around.first[0] | around.second[0], around.first[1] | around.second[1], k,
+                                         static_cast<std::size_t>(look_to - at));
+        } else {
+            const auto n = static_cast<std::size_t>(look_to - stop);  // at most 100
+            const BytePlaces after = byte_places(stop, n, '\n', 0x1A);
+            first_end = stop + first_place(after.first[0] | after.second[0], after.first[1] | after.second[1], 0, n);
         }
+        const bool ctrl_z = first_end < look_to && *first_end == 0x1A;
+        const unsigned char* const lf = first_end < look_to && !ctrl_z ? first_end : nullptr;
         const unsigned char* content_end;
         const unsigned char* next;
         const bool cr_lf = lf && lf > piece && lf[-1] == '\r';

@@ -2,6 +2,7 @@
 // else byte by byte.
 #include "platform/text_finder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -115,17 +116,21 @@ __attribute__((target("avx512f,avx512bw"))) const unsigned char* find_avx512(con
 
 #endif
 
-unsigned allowed_blocks = 64;  // widest_blocks()
-
-// The widest block search this processor has and the scan may use, in bytes (0: none).
-unsigned widest() {
+// The widest blocks this processor has, found once before the program starts: a look at a
+// line asks for them, and must not pay for a guarded first use each time.
+unsigned blocks_here() {
 #if defined(__x86_64__)
-    static const unsigned has = __builtin_cpu_supports("avx512bw") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
-    return has < allowed_blocks ? has : allowed_blocks;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
 #else
     return 0;
 #endif
 }
+const unsigned has_blocks = blocks_here();
+unsigned allowed_blocks = 64;  // widest_blocks()
+
+// The widest block search this processor has and the scan may use, in bytes (0: none).
+unsigned widest() { return has_blocks < allowed_blocks ? has_blocks : allowed_blocks; }
 
 }  // namespace
 
@@ -197,42 +202,48 @@ const unsigned char* TextFinder::find_or_stop(const unsigned char* from, const u
 }
 
 namespace {
-BytePlaces byte_places_plain(const unsigned char* from, std::size_t n, unsigned char a, unsigned char b) {
-    BytePlaces out;
+void byte_places_plain(const unsigned char* from, std::size_t n, unsigned char a, unsigned char b, std::uint64_t& first,
+                       std::uint64_t& second) {
     std::size_t i = 0;
 #if defined(__x86_64__)
     const __m128i va = _mm_set1_epi8(static_cast<char>(a)), vb = _mm_set1_epi8(static_cast<char>(b));
     for (; i + 16 <= n; i += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        out.first |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, va)))) << i;
-        out.second |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vb)))) << i;
+        first |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, va)))) << i;
+        second |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vb)))) << i;
     }
 #endif
     for (; i < n; ++i) {
-        out.first |= static_cast<std::uint64_t>(from[i] == a) << i;
-        out.second |= static_cast<std::uint64_t>(from[i] == b) << i;
+        first |= static_cast<std::uint64_t>(from[i] == a) << i;
+        second |= static_cast<std::uint64_t>(from[i] == b) << i;
     }
-    return out;
 }
 
 #if defined(__x86_64__)
-// One masked load: the bytes past `n` are never touched, so the stretch may end anywhere.
+// Masked loads: the bytes past `n` are never touched, so the stretch may end anywhere.
 __attribute__((target("avx512f,avx512bw"))) BytePlaces byte_places_avx512(const unsigned char* from, std::size_t n,
                                                                            unsigned char a, unsigned char b) {
-    const __mmask64 in = n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
-    const __m512i x = _mm512_maskz_loadu_epi8(in, from);
+    const __m512i va = _mm512_set1_epi8(static_cast<char>(a)), vb = _mm512_set1_epi8(static_cast<char>(b));
     BytePlaces out;
-    out.first = _mm512_mask_cmpeq_epi8_mask(in, x, _mm512_set1_epi8(static_cast<char>(a)));
-    out.second = _mm512_mask_cmpeq_epi8_mask(in, x, _mm512_set1_epi8(static_cast<char>(b)));
+    for (std::size_t w = 0; w < 2 && w * 64 < n; ++w) {
+        const std::size_t left = n - w * 64;
+        const __mmask64 in = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        const __m512i x = _mm512_maskz_loadu_epi8(in, from + w * 64);
+        out.first[w] = _mm512_mask_cmpeq_epi8_mask(in, x, va);
+        out.second[w] = _mm512_mask_cmpeq_epi8_mask(in, x, vb);
+    }
     return out;
 }
 #endif
 }  // namespace
 
 BytePlaces byte_places(const unsigned char* from, std::size_t n, unsigned char a, unsigned char b) {
-    if (n > 64) n = 64;
+    if (n > 128) n = 128;
 #if defined(__x86_64__)
     if (widest() >= 64) return byte_places_avx512(from, n, a, b);
 #endif
-    return byte_places_plain(from, n, a, b);
+    BytePlaces out;
+    for (std::size_t w = 0; w < 2 && w * 64 < n; ++w)
+        byte_places_plain(from + w * 64, std::min<std::size_t>(n - w * 64, 64), a, b, out.first[w], out.second[w]);
+    return out;
 }

@@ -42,10 +42,10 @@ private:
     bool holds_line_end_ = false;
 };
 
-// Where two bytes stand among the `n` bytes from `from` (n at most 64): bit i of `first` (of
-// `second`) is set when byte i is `a` (is `b`). Reads only those n bytes. For looking at a short
-// stretch such as a line at once, rather than byte after byte.
+// Where two bytes stand among the `n` bytes from `from` (n at most 128): bit i % 64 of word
+// i / 64 of `first` (of `second`) is set when byte i is `a` (is `b`). Reads only those n bytes.
+// For looking at a short stretch such as a line at once, rather than byte after byte.
 struct BytePlaces {
-    std::uint64_t first = 0, second = 0;
+    std::uint64_t first[2] = {0, 0}, second[2] = {0, 0};
 };
 BytePlaces byte_places(const unsigned char* from, std::size_t n, unsigned char a, unsigned char b);

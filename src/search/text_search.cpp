@@ -61,12 +61,9 @@ std::size_t next_place(const std::uint64_t (&bits)[2], std::size_t from, std::si
 bool field_may_hold(const char* line, std::size_t length, int n, const TextFinder& finder, std::size_t text_from) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(line);
     length = std::min<std::size_t>(length, LINE_SIZE - 1);  // a piece: its places fit in two words
-    std::uint64_t commas[2] = {0, 0}, nuls[2] = {0, 0};
-    for (std::size_t w = 0; w < 2 && w * 64 < length; ++w) {
-        const BytePlaces places = byte_places(bytes + w * 64, length - w * 64, ',', '\0');
-        commas[w] = places.first;
-        nuls[w] = places.second;
-    }
+    BytePlaces places = byte_places(bytes, length, ',', '\0');
+    std::uint64_t(&commas)[2] = places.first;
+    const std::uint64_t(&nuls)[2] = places.second;
     const std::size_t end = next_place(nuls, 0, length);  // the C text's end
     commas[0] &= below(end);
     commas[1] &= below(end < 64 ? 0 : end - 64);

@@ -102,24 +102,26 @@ TEST(TextFinder, FindsTheFirstPlaceAByteByByteSearchFinds) {
 TEST(BytePlaces, EachByteOfAStretchOfAnyLength) {
     ScanRng r(13);
     const std::string alphabet("\n\r,\0ab\x1A\xFF", 8);
-    for (unsigned width : {64u, 16u}) {  // one masked load, or blocks and single bytes
+    for (unsigned width : {64u, 16u}) {  // masked loads, or blocks and single bytes
         TextFinder::widest_blocks(width);
-        for (int round = 0; round < 2000; ++round) {
+        for (int round = 0; round < 3000; ++round) {
             // Exactly n bytes of their own, so that a byte read past them is a fault the
             // sanitizer build sees.
-            const std::size_t n = static_cast<std::size_t>(r.below(66));
+            const std::size_t n = static_cast<std::size_t>(r.below(131));
             std::vector<unsigned char> bytes(n);
             for (auto& b : bytes) b = static_cast<unsigned char>(alphabet[static_cast<std::size_t>(r.below(8))]);
             const auto a = static_cast<unsigned char>(alphabet[static_cast<std::size_t>(r.below(8))]);
             const auto b = static_cast<unsigned char>(alphabet[static_cast<std::size_t>(r.below(8))]);
-            std::uint64_t want_a = 0, want_b = 0;
-            for (std::size_t i = 0; i < std::min<std::size_t>(n, 64); ++i) {
-                want_a |= std::uint64_t{bytes[i] == a} << i;
-                want_b |= std::uint64_t{bytes[i] == b} << i;
+            std::uint64_t want_a[2] = {0, 0}, want_b[2] = {0, 0};
+            for (std::size_t i = 0; i < std::min<std::size_t>(n, 128); ++i) {
+                want_a[i / 64] |= std::uint64_t{bytes[i] == a} << i % 64;
+                want_b[i / 64] |= std::uint64_t{bytes[i] == b} << i % 64;
             }
             const BytePlaces got = byte_places(bytes.data(), n, a, b);
-            ASSERT_EQ(got.first, want_a) << "blocks of " << width << ", " << n << " bytes";
-            ASSERT_EQ(got.second, want_b) << "blocks of " << width << ", " << n << " bytes";
+            for (int w = 0; w < 2; ++w) {
+                ASSERT_EQ(got.first[w], want_a[w]) << "blocks of " << width << ", " << n << " bytes, word " << w;
+                ASSERT_EQ(got.second[w], want_b[w]) << "blocks of " << width << ", " << n << " bytes, word " << w;
+            }
         }
     }
     TextFinder::widest_blocks(64);
