@@ -14,9 +14,6 @@
 namespace {
 
 constexpr std::size_t TEXT_BUFFER = 64 * 1024;
-// What a binary stream reads ahead of reads in sequence: some 120 index pages a system call, as
-// large a read as the file's bytes are read at full rate with, still well inside the cache.
-constexpr std::size_t BINARY_AHEAD = 128 * 1024;
 // The first read after a seek is small: a single line is the usual reason for a seek.
 constexpr std::size_t FIRST_READ = 4 * 1024;
 // The characters of a piece gets(buf, 100) returns: the size a piece check is made for.
@@ -67,11 +64,6 @@ std::unique_ptr<BinaryStream> BinaryStream::open(std::string_view dos_name) {
 
 BinaryStream::~BinaryStream() { ::close(fd_); }
 
-bool BinaryStream::seek(std::uint64_t offset) {
-    pos_ = offset;
-    return true;
-}
-
 std::size_t BinaryStream::read_file(unsigned char* out, std::size_t count, std::uint64_t at) {
     std::size_t got = 0;
     while (got < count) {
@@ -91,22 +83,22 @@ std::size_t BinaryStream::read(void* buf, std::size_t count) {
     return got;
 }
 
-const unsigned char* BinaryStream::read_in_place(unsigned char* buf, std::size_t count,
-                                                 std::size_t& got, std::size_t* held) {
+const unsigned char* BinaryStream::read_any(unsigned char* buf, std::size_t count,
+                                            std::size_t& got, std::size_t* held) {
     // Counted up to 2 only: that is all the choice below asks, and a long scan cannot overflow it.
     in_sequence_ = pos_ == next_ ? std::min(in_sequence_ + 1, 2) : 0;
     const bool inside = pos_ >= ahead_at_ && pos_ - ahead_at_ + count <= ahead_len_;
     const unsigned char* at;
     std::size_t there;
-    if (in_sequence_ > 0 && count < BINARY_AHEAD && inside) {
+    if (in_sequence_ > 0 && count < AHEAD && inside) {
         at = ahead_.get() + (pos_ - ahead_at_);
         got = count;
         there = ahead_len_ - static_cast<std::size_t>(pos_ - ahead_at_);
-    } else if (in_sequence_ == 2 && count < BINARY_AHEAD) {
+    } else if (in_sequence_ == 2 && count < AHEAD) {
         // The third read in a row to follow on the last: a scan. Read well ahead of it.
-        if (!ahead_) ahead_.reset(new unsigned char[BINARY_AHEAD]);
+        if (!ahead_) ahead_.reset(new unsigned char[AHEAD]);
         ahead_at_ = pos_;
-        ahead_len_ = read_file(ahead_.get(), BINARY_AHEAD, pos_);
+        ahead_len_ = read_file(ahead_.get(), AHEAD, pos_);
         got = std::min(count, ahead_len_);
         at = ahead_.get();
         there = ahead_len_;

@@ -14,7 +14,10 @@ public:
     ~BinaryStream();
     BinaryStream(const BinaryStream&) = delete;
     BinaryStream& operator=(const BinaryStream&) = delete;
-    bool seek(std::uint64_t offset);                 // from the start of the file
+    bool seek(std::uint64_t offset) {  // from the start of the file
+        pos_ = offset;
+        return true;
+    }
     // Bytes read (short at the end). Reads that each begin where the last one ended (a scan of
     // the index, page after page) are served from large reads ahead; any other read goes to the
     // file itself and drops what was read ahead, so a page read out of sequence is always fresh.
@@ -24,10 +27,29 @@ public:
     // read that goes to the file itself, in `buf` (which must hold `count`). With `held`, also
     // the file's bytes that stand there from that place on: `got`, or more when read ahead.
     const unsigned char* read_in_place(unsigned char* buf, std::size_t count, std::size_t& got,
-                                       std::size_t* held = nullptr);
+                                       std::size_t* held = nullptr) {
+        // A scan's usual read, inline (it comes once a page): it follows on the last read and
+        // all its bytes are read ahead. The same as read_any would do.
+        if (pos_ == next_ && in_sequence_ > 0 && count < AHEAD && pos_ >= ahead_at_ &&
+            pos_ - ahead_at_ + count <= ahead_len_) {
+            in_sequence_ = 2;
+            const auto from = static_cast<std::size_t>(pos_ - ahead_at_);
+            got = count;
+            if (held) *held = ahead_len_ - from;
+            pos_ += count;
+            next_ = pos_;
+            return ahead_.get() + from;
+        }
+        return read_any(buf, count, got, held);
+    }
     std::uint64_t size() const;                      // size of the open file
 private:
+    // What is read ahead of reads in sequence: some 120 index pages a system call, as large a
+    // read as the file's bytes are read at full rate with, still well inside the cache.
+    static constexpr std::size_t AHEAD = 128 * 1024;
     explicit BinaryStream(int fd) : fd_(fd) {}
+    const unsigned char* read_any(unsigned char* buf, std::size_t count, std::size_t& got,
+                                  std::size_t* held);
     std::size_t read_file(unsigned char* out, std::size_t count, std::uint64_t at);
     int fd_;
     std::uint64_t pos_ = 0;
