@@ -220,9 +220,9 @@ void TextStream::skip(const TextFinder& finder, const PieceCheck* check) {
         if (stop == to || *stop == 0x1A || check == nullptr) break;
         // The piece gets() would return that holds `stop`. The line holding it begins after the
         // last LF before it; every piece of the line before that one is 99 plain bytes, for
-        // the line has no line end before `stop`.
-        // One look at up to 128 bytes from `at` shows, where the text stands near it (as when it
-        // stands in every line), both the last LF before `stop` and the first line end after.
+        // the line has no line end before `stop`. Where the text stands near `at` (as when it
+        // stands in every line), one look at up to 128 bytes from there shows both the last LF
+        // before `stop` and the first line end after it.
         const auto k = static_cast<std::size_t>(stop - at);
         const bool near = k < 128;
         const BytePlaces around =
