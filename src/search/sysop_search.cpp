@@ -123,16 +123,19 @@ std::int16_t search_user(char* text, std::uint32_t* refs, std::uint32_t* pages, 
     // Folded as str_pos folds them.
     const TextFinder first_word(first, ascii_upper_fold()), second_word(second, ascii_upper_fold());
     // A page must hold both words of a pair: the longer, likely the rarer, is looked for ahead.
-    PagesWithout ahead(mode == Mode::name_pair && std::strlen(second) > std::strlen(first)
-                           ? second_word
-                           : first_word);
+    // On a page that holds it, the other is looked for first: pages of a common name (sorted
+    // together) then cost one look each rather than one for every slot holding it.
+    const bool second_ahead = mode == Mode::name_pair && std::strlen(second) > std::strlen(first);
+    const TextFinder& ahead_word = second_ahead ? second_word : first_word;
+    const TextFinder& other_word = second_ahead ? first_word : second_word;
+    PagesWithout ahead(ahead_word);
     auto may_hit = [&](const std::uint8_t* page, std::uint32_t number,
                        std::size_t held) -> std::uint32_t {
         if (mode == Mode::initial) return slots_beginning_with(page, initial);
         if (!ahead.may_hold(page, number, held)) return 0;
-        const std::uint32_t slots = slots_holding(page, first_word);
-        return mode == Mode::name_pair && slots != 0 ? slots & slots_holding(page, second_word)
-                                                     : slots;
+        if (mode == Mode::word) return slots_holding(page, first_word);
+        const std::uint32_t slots = slots_holding(page, other_word);
+        return slots != 0 ? slots & slots_holding(page, ahead_word) : 0;
     };
     return scan_index(refs, pages, count, noted, colors, hit, KeyTest::after_each_page,
                       DuplicateTest::always, may_hit);
