@@ -9,6 +9,7 @@
 
 volatile sig_atomic_t g_end_signal = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_stop_asked = 0;
 int g_wake[2] = {-1, -1};
 
 namespace {
@@ -17,8 +18,9 @@ namespace {
 // left raw: all that the kernel does not raise for a fault of this program itself (SIGSEGV,
 // SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS and SIGABRT keep their defaults, for a core dump that
 // shows the fault). The real-time signals are added at run time (their range is the C library's).
-constexpr int kFixedSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
-                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGWINCH};
+// SIGWINCH and SIGTSTP (Ctrl-Z) are noted too: the console redraws, and stops itself.
+constexpr int kFixedSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,  SIGXCPU,
+                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGWINCH, SIGTSTP};
 
 std::vector<int> caught_signals() {
     std::vector<int> all(std::begin(kFixedSignals), std::end(kFixedSignals));
@@ -33,6 +35,8 @@ extern "C" void on_signal(int sig) {
     int saved = errno;
     if (sig == SIGWINCH)
         g_resized = 1;
+    else if (sig == SIGTSTP)
+        g_stop_asked = 1;
     else if (g_end_signal == 0)
         g_end_signal = sig;
     char b = 0;

@@ -1,6 +1,7 @@
-// The signals that end the program, noted in one place. The handlers only note the signal and
-// wake whoever waits (a self-pipe), so the console's key wait, a child's wait and a print
-// write all end as soon as one comes; acting on them is the console's job.
+// The signals that end the program, noted in one place, with the resize and Ctrl-Z. The
+// handlers only note the signal and wake whoever waits (a self-pipe), so the console's key
+// wait, a child's wait and a print write all end as soon as one comes; acting on them is the
+// console's job.
 #pragma once
 #include <poll.h>
 #include <signal.h>
@@ -9,8 +10,9 @@
 // SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT or a real-time signal), 0 while
 // none has.
 extern volatile sig_atomic_t g_end_signal;
-extern volatile sig_atomic_t g_resized;  // SIGWINCH came
-extern int g_wake[2];                    // the self-pipe; -1 while the signals are not watched
+extern volatile sig_atomic_t g_resized;     // SIGWINCH came
+extern volatile sig_atomic_t g_stop_asked;  // SIGTSTP came (Ctrl-Z): the console stops when it can
+extern int g_wake[2];                       // the self-pipe; -1 while the signals are not watched
 
 bool open_wake_pipe();
 void drain_wake_pipe();

@@ -34,6 +34,7 @@
 #include "platform/key_decoder.h"
 #include "platform/keymap.h"
 #include "platform/screen.h"
+#include "platform/terminal_output.h"
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -45,71 +46,10 @@ constexpr std::size_t kMostBytesAtOnce = 1 << 16;  // a paste is read in parts, 
 
 // The signals (g_end_signal, g_resized, the wake pipe) are noted in platform/end_signals.
 
-// --- drawing ---
-
-// PC colour order is blue, green, cyan, red, magenta, brown, white; ANSI swaps red and blue.
-constexpr short kAnsiOfPc[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// How light a PC colour looks (0..100), to choose reverse video on a terminal without colour.
-int lightness(int pc) {
-    int l = ((pc & 4) ? 30 : 0) + ((pc & 2) ? 59 : 0) + ((pc & 1) ? 11 : 0);
-    return (pc & 8) ? 50 + l / 2 : l / 2;
-}
-
-// Pair 0 is fixed; make it grey on black (assume_default_colors) and give black on black its
-// number instead.
-short pair_for(int index) { return static_cast<short>(index == 7 ? 0 : index == 0 ? 7 : index); }
-
-struct Look {
-    attr_t attrs = A_NORMAL;
-    short pair = 0;
-};
-
-std::array<Look, 256> make_looks() {
-    std::array<Look, 256> looks{};
-    int n = 0;  // colours used for foregrounds: 16, 8 (bright as bold) or none
-    if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS >= 128)
-            n = 16;
-        else if (COLORS >= 8 && COLOR_PAIRS >= 64)
-            n = 8;
-    }
-    if (n) {
-        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < n; ++fg) {
-                short pair = pair_for(bg * n + fg);
-                short ansi_fg = static_cast<short>(kAnsiOfPc[fg & 7] + (fg & 8));
-                if (pair) init_pair(pair, ansi_fg, kAnsiOfPc[bg]);
-            }
-    }
-    for (int a = 0; a < 256; ++a) {
-        int fg = a & 15, bg = (a >> 4) & 7;
-        Look& l = looks[a];
-        if (a & 0x80) l.attrs |= A_BLINK;
-        if (n == 16) {
-            l.pair = pair_for(bg * 16 + fg);
-        } else {
-            if (fg & 8) l.attrs |= A_BOLD;
-            if (n == 8)
-                l.pair = pair_for(bg * 8 + (fg & 7));
-            else if (lightness(bg) > lightness(fg))
-                l.attrs |= A_REVERSE;  // the highlight bar and other dark-on-light text
-        }
-    }
-    return looks;
-}
-
-// Without a UTF-8 locale: plain ASCII stand-ins for the PC's graphic characters.
-wchar_t ascii_glyph(char32_t u) {
-    if (u < 0x80) return static_cast<wchar_t>(u);
-    if (u == 0x2500 || u == 0x2550) return L'-';
-    if (u == 0x2502 || u == 0x2551) return L'|';
-    if (u >= 0x2500 && u < 0x2580) return L'+';
-    if (u >= 0x2580 && u < 0x25A0) return L'#';
-    return L'?';
-}
+// The screen is drawn by platform/terminal_output from the strings of the terminal
+// description, which the end of this file reads; curses sets the terminal up, keeps its modes
+// and gives it back.
+TerminalStrings terminal_strings();
 
 // The terminal description's key sequences, and whether it has an alternate screen; defined at
 // the end of the file.
@@ -128,24 +68,20 @@ void restore_live_terminal();
 class TerminalConsole : public Console {
 public:
     explicit TerminalConsole(SCREEN* screen, bool utf8)
-        : screen_(screen), utf8_(utf8), decoder_(terminal_key_bindings(), utf8),
-          alternate_screen_(has_alternate_screen()) {
+        : screen_(screen), decoder_(terminal_key_bindings(), utf8), alternate_screen_(has_alternate_screen()),
+          output_(terminal_strings(), utf8) {
         g_live = this;
-        looks_ = make_looks();
         cbreak();  // Ctrl-C stays a signal: the way out of last resort
         noecho();
         nonl();
         intrflush(stdscr, FALSE);
-        // Until its screen has once been left and taken up again, curses sends its output after
-        // every cursor move, some 35 writes a PgDn; left and taken up once here, before anything
-        // is drawn (and before the keypad mode, which leaving would undo), an update goes out
-        // in a few writes.
-        refresh();
-        def_prog_mode();
-        endwin();
+        // curses' first refresh sets the terminal up (the alternate screen, a clear screen);
+        // from then on it believes the screen blank and the cursor at the top left, where its
+        // own blank window leaves it, and give_back() makes that so before curses writes again.
         refresh();
         keypad(stdscr, TRUE);  // sends the description's keypad mode: the keys its sequences name
-        typeahead(-1);         // curses reads no input here, so it must not cut drawing short for it
+        typeahead(-1);         // curses reads no input here, so it must not cut a refresh short for it
+        output_.set_size(LINES, COLS);
         draw();
     }
     ~TerminalConsole() override { restore(); }
@@ -154,6 +90,7 @@ public:
     void restore() {
         if (g_live != this) return;
         g_live = nullptr;
+        give_back();
         if (!alternate_screen_ && !suspended_) {
             // No alternate screen to leave: a clear screen, and endwin puts the cursor on its
             // bottom line for the shell.
@@ -213,6 +150,7 @@ public:
         if (suspended_) return;
         suspended_ = true;
         def_prog_mode();
+        give_back();
         curs_set(1);
         endwin();
         clear_real_terminal();
@@ -250,9 +188,8 @@ public:
         }
         reset_prog_mode();
         sigprocmask(SIG_SETMASK, &old, nullptr);
-        g_resized = 1;  // the terminal may have changed size meanwhile
+        take_up();
         service();
-        redraw_all();
     }
 
     bool print_job(std::string_view bytes, std::string& error) override { return printer_send(bytes, error); }
@@ -265,18 +202,68 @@ public:
 private:
     // Acts on what the signal handlers noted.
     void service() {
-        if (!g_end_signal && !g_resized) return;
-        drain_wake_pipe();
-        if (g_end_signal) {
-            int sig = g_end_signal;
-            restore();
-            std::exit(128 + sig);
+        while (g_end_signal || g_resized || g_stop_asked) {
+            drain_wake_pipe();
+            if (g_end_signal) {
+                int sig = g_end_signal;
+                restore();
+                std::exit(128 + sig);
+            }
+            if (g_stop_asked) {
+                g_stop_asked = 0;
+                if (!suspended_) stop_here();
+                continue;
+            }
+            g_resized = 0;
+            follow_terminal_size();
+            redraw_all();
         }
-        g_resized = 0;
+    }
+
+    void follow_terminal_size() {
         winsize ws{};
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
             resize_term(ws.ws_row, ws.ws_col);
-        redraw_all();
+        output_.set_size(LINES, COLS);
+    }
+
+    // Before curses writes to the terminal again: the terminal as curses last left it (normal
+    // attributes, the cursor shown at the top left), whatever was drawn here meanwhile.
+    void give_back() {
+        if (given_back_) return;
+        given_back_ = true;
+        readable_ = false;  // whoever has the terminal meanwhile may read those bytes
+        output_.hand_back(0, 0);
+        output_.flush(STDOUT_FILENO);
+    }
+
+    // curses takes the terminal up again (its modes, the alternate screen, a clear screen) at
+    // its refresh after endwin; then the whole screen is drawn anew at the terminal's size now.
+    void take_up() {
+        follow_terminal_size();
+        refresh();
+        given_back_ = false;
+        output_.forget();
+        g_resized = 1;
+    }
+
+    // Ctrl-Z: the terminal is given back as for a child, the program stops, and once continued
+    // it takes the terminal up again and redraws.
+    void stop_here() {
+        def_prog_mode();
+        give_back();
+        curs_set(1);
+        endwin();
+        std::fflush(stdout);
+        struct sigaction dfl {}, ours {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        sigaction(SIGTSTP, &dfl, &ours);
+        raise(SIGTSTP);  // stops here until continued
+        sigaction(SIGTSTP, &ours, nullptr);
+        if (g_end_signal) return;  // service() ends the program without drawing
+        reset_prog_mode();
+        take_up();
     }
 
     // Sleeps in poll() until the terminal or a signal has something, or `ms` have passed.
@@ -285,6 +272,7 @@ private:
         int n = poll(fds, 2, ms);
         if (n <= 0) return;  // time up, or a signal: service() sees to it
         if (fds[1].revents) drain_wake_pipe();
+        readable_ = (fds[0].revents & POLLIN) != 0;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // The terminal has gone (no SIGHUP came): end as a hang-up would.
             if (!g_end_signal) g_end_signal = SIGHUP;
@@ -341,10 +329,15 @@ private:
 
     // Decodes what the terminal has sent. A key cut short (an Esc, a sequence begun) waits the
     // Esc delay for its rest; then it stands as it is.
+    // The poll that woke the wait may already have said that bytes are there, and a read that
+    // took less than it could took all there were: the system calls a key needs beyond its read
+    // are left out then.
     void read_terminal() {
         char buf[4096];
+        bool readable = readable_;
+        readable_ = false;
         for (std::size_t total = 0; total < kMostBytesAtOnce;) {
-            if (!input_within(0)) {
+            if (!readable && !input_within(0)) {
                 if (!decoder_.pending()) return;
                 if (!input_within(kEscDelayMs)) {
                     decoder_.nothing_more(keys_);
@@ -352,10 +345,12 @@ private:
                 }
                 continue;
             }
+            readable = false;
             ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
             if (n > 0) {
                 decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), keys_);
                 total += static_cast<std::size_t>(n);
+                if (static_cast<std::size_t>(n) < sizeof buf && !decoder_.pending()) return;
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -372,7 +367,6 @@ private:
     }
 
     void redraw_all() {
-        clearok(curscr, TRUE);
         shown_valid_ = false;
         draw();
     }
@@ -380,47 +374,17 @@ private:
     bool too_small() const { return LINES < Screen::rows || COLS < Screen::cols; }
 
     void draw() {
-        if (suspended_) return;
+        if (suspended_ || given_back_) return;
         if (too_small()) return show_size_notice();
         if (notice_shown_) {
-            erase();
             notice_shown_ = false;
             shown_valid_ = false;
         }
-        // Only the cells that changed are handed to curses, a run at a time: a PgDn changes the
-        // text of the list rows, not their frame or the rest of the screen.
-        bool changed = false;
-        for (int row = 0; row < Screen::rows; ++row) {
-            const Cell* want = &wanted_.cells[static_cast<std::size_t>(row * Screen::cols)];
-            const Cell* have = &shown_.cells[static_cast<std::size_t>(row * Screen::cols)];
-            for (int col = 0; col < Screen::cols;) {
-                if (shown_valid_ && want[col] == have[col]) {
-                    ++col;
-                    continue;
-                }
-                const int start = col;
-                while (col < Screen::cols && !(shown_valid_ && want[col] == have[col])) ++col;
-                std::array<cchar_t, Screen::cols> run{};
-                for (int i = start; i < col; ++i) {
-                    const Cell& c = want[i];
-                    char32_t u = cp437_to_unicode(c.ch);
-                    wchar_t text[2] = {utf8_ ? static_cast<wchar_t>(u) : ascii_glyph(u), 0};
-                    setcchar(&run[static_cast<std::size_t>(i - start)], text, looks_[c.attr].attrs, looks_[c.attr].pair,
-                             nullptr);
-                }
-                mvadd_wchnstr(row, start, run.data(), col - start);
-                changed = true;
-            }
-        }
-        bool cursor_moved = !shown_valid_ || wanted_.cursor_row != shown_.cursor_row ||
-                            wanted_.cursor_col != shown_.cursor_col ||
-                            wanted_.cursor_visible != shown_.cursor_visible;
+        // Only the cells that changed go out (a PgDn changes the text of the list rows, not
+        // their frame or the rest of the screen), in one write.
+        output_.update(shown_valid_ ? &shown_ : nullptr, wanted_);
         shown_ = wanted_;
-        shown_valid_ = true;
-        if (!changed && !cursor_moved) return;
-        curs_set(wanted_.cursor_visible ? 1 : 0);
-        move(std::clamp(wanted_.cursor_row, 0, Screen::rows - 1), std::clamp(wanted_.cursor_col, 0, Screen::cols - 1));
-        refresh();
+        shown_valid_ = output_.flush(STDOUT_FILENO);
     }
 
     void show_size_notice() {
@@ -431,21 +395,20 @@ private:
         char text[96];
         std::snprintf(text, sizeof text, "Marlet needs a terminal of at least %d x %d (now %dx%d)", Screen::cols,
                       Screen::rows, COLS, LINES);
-        erase();
-        mvaddstr(0, 0, text);
-        curs_set(0);
-        refresh();
+        output_.notice(text);
+        if (!output_.flush(STDOUT_FILENO)) notice_shown_ = false;
     }
 
     SCREEN* screen_;
-    bool utf8_;
     bool suspended_ = false;
+    bool given_back_ = false;          // curses has had the terminal back (give_back) since it last took it up
     bool had_terminal_ = false;        // this program's group had the terminal when it was handed over
     struct sigaction old_tstp_ {};     // the Ctrl-Z handler while a child runs
-    std::array<Look, 256> looks_{};
     KeyDecoder decoder_;
     bool alternate_screen_;
+    TerminalOutput output_;
     std::deque<KeyWord> keys_;
+    bool readable_ = false;  // the last wait's poll found bytes from the terminal, not read yet
     std::chrono::steady_clock::time_point last_read_{};
     // The clock as the asks see it (read_clock_if_due), and the second of the day it was in.
     int asks_left_ = 0;
@@ -503,6 +466,7 @@ std::unique_ptr<Console> open_terminal_console(std::string& error) {
     }
     g_end_signal = 0;
     g_resized = 0;
+    g_stop_asked = 0;
     install_signals();  // before ncurses, so that it leaves these signals to us
     // The size comes from the terminal itself: LINES and COLUMNS exported by a shell go stale.
     use_env(FALSE);
@@ -562,6 +526,83 @@ std::vector<KeyBinding> terminal_key_bindings() {
 bool has_alternate_screen() {
     const char* smcup = tigetstr("smcup");
     return smcup != nullptr && smcup != reinterpret_cast<const char*>(-1) && *smcup != '\0';
+}
+
+}  // namespace
+
+namespace {
+
+bool capability_present(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
+
+// A capability's string as tputs sends it (its padding applied), caught in a string.
+std::string* g_caught = nullptr;
+int catch_byte(int c) {
+    g_caught->push_back(static_cast<char>(c));
+    return c;
+}
+std::string ready(const char* s) {
+    std::string out;
+    if (!capability_present(s)) return out;
+    g_caught = &out;
+    tputs(s, 1, catch_byte);
+    g_caught = nullptr;
+    return out;
+}
+std::string ready(const char* name, int a, int b = 0) {
+    const char* s = tigetstr(name);
+    return capability_present(s) ? ready(tiparm(s, a, b)) : std::string();
+}
+std::string capability(const char* name) { return ready(tigetstr(name)); }
+
+bool flag(const char* name) { return tigetflag(name) > 0; }
+
+// The colours the screen uses: 16, 8 (bright foregrounds as bold) or none.
+int colours_to_use(bool ansi, bool pc_order) {
+    if (!has_colors() || (!ansi && !pc_order)) return 0;
+    const int colors = tigetnum("colors"), pairs = tigetnum("pairs");
+    if (colors >= 16 && pairs >= 128) return 16;
+    if (colors >= 8 && pairs >= 64) return 8;
+    return 0;
+}
+
+TerminalStrings terminal_strings() {
+    TerminalStrings t;
+    const bool ansi = capability_present(tigetstr("setaf")) && capability_present(tigetstr("setab"));
+    const bool pc_order = capability_present(tigetstr("setf")) && capability_present(tigetstr("setb"));
+    t.colours = colours_to_use(ansi, pc_order);
+    // The older setf/setb number the colours as the PC does: red and blue swapped back.
+    auto numbered = [&](int ansi_colour) { return ansi ? ansi_colour : (ansi_colour & 10) | ((ansi_colour & 1) << 2) | ((ansi_colour & 4) >> 2); };
+    for (int c = 0; c < t.colours; ++c) t.foreground[static_cast<std::size_t>(c)] = ready(ansi ? "setaf" : "setf", numbered(c));
+    if (t.colours)
+        for (int c = 0; c < 8; ++c) t.background[static_cast<std::size_t>(c)] = ready(ansi ? "setab" : "setb", numbered(c));
+    const std::string reset = capability("sgr0");
+    t.bold = capability("bold");
+    t.blink = capability("blink");
+    t.reverse = capability("rev");
+    const char* sgr = tigetstr("sgr");
+    for (int m = 0; m < 8; ++m) {
+        const bool bold = m & 1, blink = m & 2, reverse = m & 4;
+        std::string by_parts = reset.empty() ? std::string() : reset + (bold ? t.bold : "") + (blink ? t.blink : "") + (reverse ? t.reverse : "");
+        std::string at_once = capability_present(sgr) ? ready(tiparm(sgr, 0, 0, reverse, blink, 0, bold, 0, 0, 0)) : std::string();
+        t.modes[static_cast<std::size_t>(m)] = !at_once.empty() && (by_parts.empty() || at_once.size() < by_parts.size()) ? at_once : by_parts;
+    }
+    t.normal = reset + (t.colours ? capability("op") : std::string());
+    t.clear = capability("clear");
+    t.cursor_hidden = capability("civis");
+    t.cursor_shown = capability("cnorm");
+    t.last_cell_scrolls = flag("am") && !flag("xenl");
+    t.margins_off = capability("rmam");
+    t.margins_on = capability("smam");
+    if (t.margins_off.empty() || t.margins_on.empty()) t.margins_off.clear(), t.margins_on.clear();
+    t.insert_one = capability("ich1");
+    if (t.insert_one.empty()) t.insert_one = ready("ich", 1);
+    t.moves_in_modes = flag("msgr");
+    t.erases_in_colour = flag("bce");
+    const char* cup = tigetstr("cup");
+    t.move_to = [cup](int row, int col) { return ready(tiparm(cup, row, col)); };
+    const char* hpa = tigetstr("hpa");
+    if (capability_present(hpa)) t.column_to = [hpa](int col) { return ready(tiparm(hpa, col)); };
+    return t;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // A test-only program for the terminal console alone: it draws a double-line box and rows in
 // colour, then lists every key word it receives in hex until F10 ends it. F2 hands the terminal
-// to a child that reports the terminal modes it got and waits for a line.
+// to a child that reports the terminal modes it got and waits for a line. Started as
+// "console_probe chart" it also draws every PC attribute (rows 12-19, 32 a row, attribute
+// row * 32 + column, each cell the attribute's low hex digit) and every CP437 character (rows
+// 20-23, 64 a row, in grey).
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,9 +34,15 @@ void draw_frame(Screen& s) {
     put(s, 10, 0, "keys:");
 }
 
+void draw_chart(Screen& s) {
+    for (int a = 0; a < 256; ++a) s.at(12 + a / 32, a % 32) = Cell{static_cast<std::uint8_t>("0123456789ABCDEF"[a & 15]), static_cast<std::uint8_t>(a)};
+    for (int ch = 0; ch < 256; ++ch) s.at(20 + ch / 64, ch % 64) = Cell{static_cast<std::uint8_t>(ch), 0x07};
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool chart = argc > 1 && std::string(argv[1]) == "chart";
     std::string error;
     auto con = open_terminal_console(error);
     if (!con) {
@@ -42,6 +51,7 @@ int main() {
     }
     Screen s;
     draw_frame(s);
+    if (chart) draw_chart(s);
     int col = 6, row = 10;
     long idle_wakeups = 0;  // returns from a long wait with no key: there should be none
     for (;;) {
