@@ -32,7 +32,9 @@ char ascii_glyph(char32_t u) {
     return '?';
 }
 
-int modes_index(const Look& l) { return (l.bold ? 1 : 0) | (l.blink ? 2 : 0) | (l.reverse ? 4 : 0); }
+int modes_index(const Look& l) {
+    return (l.bold ? 1 : 0) | (l.blink ? 2 : 0) | (l.reverse ? 4 : 0);
+}
 
 // Unchanged cells up to this many between two changed ones are sent again rather than moved
 // over, when they need no attribute change: fewer bytes than a cursor address.
@@ -51,14 +53,16 @@ Look look_of(std::uint8_t attr, int colours) {
         if (colours == 8)
             l.fg = kAnsiOfPc[fg & 7];
         else
-            l.reverse = lightness(bg) > lightness(fg);  // the highlight bar and other dark-on-light text
+            l.reverse =
+                lightness(bg) > lightness(fg);  // the highlight bar and other dark-on-light text
     }
     if (colours) l.bg = kAnsiOfPc[bg];
     return l;
 }
 
 TerminalOutput::TerminalOutput(TerminalStrings strings, bool utf8) : s_(std::move(strings)) {
-    for (int a = 0; a < 256; ++a) looks_[static_cast<std::size_t>(a)] = look_of(static_cast<std::uint8_t>(a), s_.colours);
+    for (int a = 0; a < 256; ++a)
+        looks_[static_cast<std::size_t>(a)] = look_of(static_cast<std::uint8_t>(a), s_.colours);
     for (int ch = 0; ch < 256; ++ch) {
         std::string bytes;
         if (utf8)
@@ -101,7 +105,8 @@ void TerminalOutput::set_look(std::uint8_t attr) {
     if (attr_ == attr) return;
     attr_ = attr;
     const Look& l = looks_[attr];
-    if (!look_known_ || (look_.bold && !l.bold) || (look_.blink && !l.blink) || (look_.reverse && !l.reverse)) {
+    if (!look_known_ || (look_.bold && !l.bold) || (look_.blink && !l.blink) ||
+        (look_.reverse && !l.reverse)) {
         // A mode to turn off: only a reset does that, and it may take the colours with it.
         put(s_.modes[static_cast<std::size_t>(modes_index(l))]);
         fg_known_ = bg_known_ = false;
@@ -110,8 +115,10 @@ void TerminalOutput::set_look(std::uint8_t attr) {
         if (l.blink && !look_.blink) put(s_.blink);
         if (l.reverse && !look_.reverse) put(s_.reverse);
     }
-    if (l.fg >= 0 && (!fg_known_ || look_.fg != l.fg)) put(s_.foreground[static_cast<std::size_t>(l.fg)]);
-    if (l.bg >= 0 && (!bg_known_ || look_.bg != l.bg)) put(s_.background[static_cast<std::size_t>(l.bg)]);
+    if (l.fg >= 0 && (!fg_known_ || look_.fg != l.fg))
+        put(s_.foreground[static_cast<std::size_t>(l.fg)]);
+    if (l.bg >= 0 && (!bg_known_ || look_.bg != l.bg))
+        put(s_.background[static_cast<std::size_t>(l.bg)]);
     look_ = l;
     look_known_ = true;
     fg_known_ = bg_known_ = l.fg >= 0;
@@ -151,7 +158,8 @@ void TerminalOutput::reach(int row, int col, const Cell* cells) {
 void TerminalOutput::put_last_cell(const Screen& wanted) {
     const Cell& last = wanted.at(Screen::rows - 1, Screen::cols - 1);
     if (!s_.margins_off.empty()) {
-        if (row_ != Screen::rows - 1 || col_ != Screen::cols - 1) move(Screen::rows - 1, Screen::cols - 1);
+        if (row_ != Screen::rows - 1 || col_ != Screen::cols - 1)
+            move(Screen::rows - 1, Screen::cols - 1);
         set_look(last.attr);
         put(s_.margins_off);
         put_glyph(last.ch);
@@ -197,10 +205,12 @@ void TerminalOutput::update(const Screen* shown, const Screen& wanted) {
         row_ = col_ = 0;
         blank_beyond_screen();
     }
-    const bool last_cell_is_terminals = s_.last_cell_scrolls && lines_ == Screen::rows && cols_ == Screen::cols;
+    const bool last_cell_is_terminals =
+        s_.last_cell_scrolls && lines_ == Screen::rows && cols_ == Screen::cols;
     for (int row = 0; row < Screen::rows; ++row) {
         const Cell* want = &wanted.cells[static_cast<std::size_t>(row * Screen::cols)];
-        const Cell* have = shown ? &shown->cells[static_cast<std::size_t>(row * Screen::cols)] : nullptr;
+        const Cell* have =
+            shown ? &shown->cells[static_cast<std::size_t>(row * Screen::cols)] : nullptr;
         const bool last_cell_apart = last_cell_is_terminals && row == Screen::rows - 1;
         const int end = last_cell_apart ? Screen::cols - 1 : Screen::cols;
         for (int col = 0; col < end;) {
@@ -228,7 +238,9 @@ void TerminalOutput::update(const Screen* shown, const Screen& wanted) {
             } while (col < end && !(have && want[col] == have[col]));
             size_ = static_cast<std::size_t>(at - out_.get());
             col_ = col;
-            if (col_ >= cols_) row_ = col_ = -1;  // at the margin: where the next character goes depends on the terminal
+            if (col_ >= cols_)
+                row_ = col_ =
+                    -1;  // at the margin: where the next character goes depends on the terminal
         }
         if (last_cell_apart && !(have && want[end] == have[end])) put_last_cell(wanted);
     }

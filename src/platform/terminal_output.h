@@ -20,7 +20,8 @@
 // lighter background (the highlight bar); blink for the top bit.
 struct Look {
     bool bold = false, blink = false, reverse = false;
-    int fg = -1, bg = -1;  // ANSI colour numbers (fg 0-15 with 16 colours, else 0-7); -1 without colour
+    int fg = -1,
+        bg = -1;  // ANSI colour numbers (fg 0-15 with 16 colours, else 0-7); -1 without colour
     bool operator==(const Look&) const = default;
 };
 Look look_of(std::uint8_t attr, int colours);
@@ -46,7 +47,7 @@ struct TerminalStrings {
     bool moves_in_modes = true;     // the cursor may move with modes on
     bool erases_in_colour = false;  // erasing fills with the background colour set
     std::function<std::string(int row, int col)> move_to;  // cursor addressing (required)
-    std::function<std::string(int col)> column_to;         // the same row, another column; may be empty
+    std::function<std::string(int col)> column_to;  // the same row, another column; may be empty
 };
 
 class TerminalOutput {
@@ -90,7 +91,8 @@ private:
     }
     void put_glyph(std::uint8_t ch) {
         if (size_ + 4 > capacity_) grow(4);
-        std::copy_n(glyphs_[ch].data(), 4, out_.get() + size_);  // all four: no loop over the length
+        std::copy_n(glyphs_[ch].data(), 4,
+                    out_.get() + size_);  // all four: no loop over the length
         size_ += glyph_length_[ch];
     }
     void put_spaces(std::size_t n) {
@@ -118,7 +120,7 @@ private:
     std::size_t size_ = 0, capacity_ = 0;
     // What the terminal is in, as far as the bytes added so far tell.
     int row_ = -1, col_ = -1;  // -1: not known
-    int attr_ = -1;  // the attribute whose look is set; -1 not known
+    int attr_ = -1;            // the attribute whose look is set; -1 not known
     bool look_known_ = false;
     Look look_{};
     bool fg_known_ = false, bg_known_ = false;

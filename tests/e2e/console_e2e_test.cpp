@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "support/processes.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
@@ -128,6 +129,127 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ConsoleColours,
                              std::string n = info.param.term;
                              for (char& c : n)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+// --- every attribute and every character, as the terminal shows them ---
+
+// A cell as tmux holds it: its text and its SGR state.
+struct ShownCell {
+    std::string text;
+    int fg = 39, bg = 49;
+    bool bold = false, blink = false, reverse = false;
+};
+
+// The cells of rows captured with their escapes (each row goes on in the state the row before
+// ended in).
+std::vector<std::vector<ShownCell>> shown_cells(const std::vector<std::string>& rows) {
+    std::vector<std::vector<ShownCell>> screen;
+    ShownCell state;
+    for (const std::string& row : rows) {
+        std::vector<ShownCell>& cells = screen.emplace_back();
+        for (std::size_t i = 0; i < row.size();) {
+            if (row[i] == '\033' && i + 1 < row.size() && row[i + 1] == '[') {
+                const std::size_t m = row.find('m', i);
+                std::stringstream in(row.substr(i + 2, m - i - 2));
+                for (std::string n; std::getline(in, n, ';');) {
+                    const int p = n.empty() ? 0 : std::stoi(n);
+                    if (p == 0) state = ShownCell{};
+                    else if (p == 1) state.bold = true;
+                    else if (p == 5) state.blink = true;
+                    else if (p == 7) state.reverse = true;
+                    else if ((p >= 30 && p <= 39) || (p >= 90 && p <= 97)) state.fg = p;
+                    else if ((p >= 40 && p <= 49) || (p >= 100 && p <= 107)) state.bg = p;
+                }
+                i = m + 1;
+                continue;
+            }
+            std::size_t n = 1;
+            while (i + n < row.size() && (static_cast<unsigned char>(row[i + n]) & 0xC0) == 0x80) ++n;
+            ShownCell c = state;
+            c.text = row.substr(i, n);
+            cells.push_back(c);
+            i += n;
+        }
+    }
+    return screen;
+}
+
+std::string described(const ShownCell& c) {
+    return "fg " + std::to_string(c.fg) + " bg " + std::to_string(c.bg) + (c.bold ? " bold" : "") +
+           (c.blink ? " blink" : "") + (c.reverse ? " reverse" : "");
+}
+
+// How light a PC colour looks: green counts most, then red, then blue; bright is lighter.
+int lightness(int pc) {
+    int l = ((pc & 4) ? 30 : 0) + ((pc & 2) ? 59 : 0) + ((pc & 1) ? 11 : 0);
+    return (pc & 8) ? 50 + l / 2 : l / 2;
+}
+
+// PC attribute `a` as a terminal of `colours` colours shows it: PC blue, green, cyan, red,
+// magenta, brown, grey are ANSI 4, 2, 6, 1, 5, 3, 7; a bright foreground is a bright colour with
+// 16, bold with 8 or none; without colour, dark text on a lighter background is reverse video.
+ShownCell pc_look(int a, int colours) {
+    static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int fg = a & 15, bg = (a >> 4) & 7;
+    ShownCell c;
+    c.blink = (a & 0x80) != 0;
+    if (colours == 16) {
+        c.fg = ((fg & 8) ? 90 : 30) + ansi[fg & 7];
+    } else {
+        c.bold = (fg & 8) != 0;
+        if (colours == 8) c.fg = 30 + ansi[fg & 7];
+    }
+    if (colours) c.bg = 40 + ansi[bg];
+    if (!colours) c.reverse = lightness(bg) > lightness(fg);
+    return c;
+}
+
+struct Chart {
+    const char* term;
+    int colours;
+};
+
+void PrintTo(const Chart& c, std::ostream* os) { *os << "TERM=" << c.term; }
+
+class ConsoleChart : public ConsoleE2E, public ::testing::WithParamInterface<Chart> {};
+
+// The probe's chart: the 256 attributes, each cell its attribute's low hex digit, then the 256
+// characters of code page 437 in grey.
+TEST_P(ConsoleChart, EveryAttributeAndCharacterArrives) {
+    const Chart& c = GetParam();
+    TmuxSession t(c.term);
+    ASSERT_TRUE(t.started());
+    t.run("clear; '" + kProbe + "' chart; echo probe-exit=$?");
+    ASSERT_TRUE(t.wait_for("console probe pid")) << t.screen();
+    const std::vector<std::vector<ShownCell>> rows = shown_cells(t.rows(true));
+    ASSERT_GE(rows.size(), 24u);
+    for (int a = 0; a < 256; ++a) {
+        const std::vector<ShownCell>& cells = rows[static_cast<std::size_t>(12 + a / 32)];
+        ASSERT_GT(cells.size(), static_cast<std::size_t>(a % 32)) << "attribute " << a;
+        const ShownCell& got = cells[static_cast<std::size_t>(a % 32)];
+        const ShownCell want = pc_look(a, c.colours);
+        EXPECT_EQ(got.text, std::string(1, "0123456789ABCDEF"[a & 15])) << "attribute " << a;
+        EXPECT_EQ(described(got), described(want)) << "attribute " << a;
+    }
+    for (int ch = 0; ch < 256; ++ch) {
+        const std::vector<ShownCell>& cells = rows[static_cast<std::size_t>(20 + ch / 64)];
+        std::string want;
+        append_cp437_utf8(want, static_cast<std::uint8_t>(ch));
+        ASSERT_GT(cells.size(), static_cast<std::size_t>(ch % 64)) << "character " << ch;
+        EXPECT_EQ(cells[static_cast<std::size_t>(ch % 64)].text, want) << "character " << ch;
+    }
+    t.send_key("F10");
+    expect_restored(t, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ConsoleChart,
+                         ::testing::Values(Chart{"tmux-256color", 16}, Chart{"xterm-256color", 16}, Chart{"xterm", 8},
+                                           Chart{"linux", 8}, Chart{"vt100", 0}),
+                         [](const auto& info) {
+                             std::string n = info.param.term;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
 

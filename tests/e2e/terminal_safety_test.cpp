@@ -314,4 +314,45 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ShellScreen,
                              return n;
                          });
 
+class CtrlZ : public TerminalSafety, public ::testing::WithParamInterface<Term> {};
+
+// Ctrl-Z at the list: the shell gets a normal terminal (no colour, the cursor shown, line
+// editing), and fg brings back the very screen that was left, colours and all.
+TEST_P(CtrlZ, StopsWithANormalTerminalAndFgRedrawsTheScreen) {
+    const std::string term = GetParam().name;
+    TmuxSession t(term);
+    ASSERT_TRUE(t.started());
+    start(t, "", term != "linux");
+    const std::string first = t.screen();
+    t.send_key("NPage");
+    ASSERT_TRUE(t.wait_until([&](const std::string& s) { return s != first; })) << t.screen();
+    const std::vector<std::string> left = t.rows(true);
+    t.send_key("C-z");
+    ASSERT_TRUE(t.wait_for("Stopped")) << t.screen();
+    EXPECT_EQ(t.format("#{alternate_on}"), "0");
+    EXPECT_EQ(t.format("#{cursor_flag}"), "1") << "the cursor stays hidden";
+    expect_line_modes(t, "stopped");
+    t.run("clear; echo colours-while-stopped");
+    ASSERT_TRUE(t.wait_for("colours-while-stopped")) << t.screen();
+    for (const std::string& row : t.rows(true)) {
+        if (row.find("colours-while-stopped") != std::string::npos) {
+            EXPECT_EQ(row.find('\033'), std::string::npos) << "attributes left over: " << row;
+        }
+    }
+    t.run("fg");
+    EXPECT_TRUE(t.wait_until([&](const std::string&) { return t.rows(true) == left; }))
+        << "the screen did not come back as it was\n" << t.screen();
+    t.send_key("F10");  // the shell went on with its line at the stop: no exit status shows
+    ASSERT_TRUE(left_screen(t)) << t.screen();
+    EXPECT_TRUE(becomes_gone(pid_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CtrlZ, ::testing::Values(Term{"tmux-256color"}, Term{"linux"}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
+
 }  // namespace

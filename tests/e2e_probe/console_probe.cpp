@@ -35,7 +35,8 @@ void draw_frame(Screen& s) {
 }
 
 void draw_chart(Screen& s) {
-    for (int a = 0; a < 256; ++a) s.at(12 + a / 32, a % 32) = Cell{static_cast<std::uint8_t>("0123456789ABCDEF"[a & 15]), static_cast<std::uint8_t>(a)};
+    for (int a = 0; a < 256; ++a)
+        s.at(12 + a / 32, a % 32) = Cell{static_cast<std::uint8_t>("0123456789ABCDEF"[a & 15]), static_cast<std::uint8_t>(a)};
     for (int ch = 0; ch < 256; ++ch) s.at(20 + ch / 64, ch % 64) = Cell{static_cast<std::uint8_t>(ch), 0x07};
 }
 
