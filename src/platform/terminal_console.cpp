@@ -232,7 +232,7 @@ private:
     void give_back() {
         if (given_back_) return;
         given_back_ = true;
-        readable_ = false;  // whoever has the terminal meanwhile may read those bytes
+        polled_ = Polled::unknown;  // whoever has the terminal meanwhile may read those bytes
         output_.hand_back(0, 0);
         output_.flush(STDOUT_FILENO);
     }
@@ -270,9 +270,9 @@ private:
     void sleep_for_input(int ms) {
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
         int n = poll(fds, 2, ms);
+        polled_ = n < 0 ? Polled::unknown : n > 0 && (fds[0].revents & POLLIN) ? Polled::bytes : Polled::nothing;
         if (n <= 0) return;  // time up, or a signal: service() sees to it
         if (fds[1].revents) drain_wake_pipe();
-        readable_ = (fds[0].revents & POLLIN) != 0;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // The terminal has gone (no SIGHUP came): end as a hang-up would.
             if (!g_end_signal) g_end_signal = SIGHUP;
@@ -329,15 +329,16 @@ private:
 
     // Decodes what the terminal has sent. A key cut short (an Esc, a sequence begun) waits the
     // Esc delay for its rest; then it stands as it is.
-    // The poll that woke the wait may already have said that bytes are there, and a read that
-    // took less than it could took all there were: the system calls a key needs beyond its read
-    // are left out then.
+    // The wait's poll may just have said whether bytes are there, and a read that took less
+    // than it could took all there were: no other system call is made for those.
     void read_terminal() {
         char buf[4096];
-        bool readable = readable_;
-        readable_ = false;
+        Polled polled = polled_;
+        polled_ = Polled::unknown;
         for (std::size_t total = 0; total < kMostBytesAtOnce;) {
-            if (!readable && !input_within(0)) {
+            const bool bytes = polled == Polled::unknown ? input_within(0) : polled == Polled::bytes;
+            polled = Polled::unknown;
+            if (!bytes) {
                 if (!decoder_.pending()) return;
                 if (!input_within(kEscDelayMs)) {
                     decoder_.nothing_more(keys_);
@@ -345,7 +346,6 @@ private:
                 }
                 continue;
             }
-            readable = false;
             ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
             if (n > 0) {
                 decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), keys_);
@@ -408,7 +408,8 @@ private:
     bool alternate_screen_;
     TerminalOutput output_;
     std::deque<KeyWord> keys_;
-    bool readable_ = false;  // the last wait's poll found bytes from the terminal, not read yet
+    // What the last wait's poll found of the terminal's bytes, until they are read.
+    enum class Polled { unknown, bytes, nothing } polled_ = Polled::unknown;
     std::chrono::steady_clock::time_point last_read_{};
     // The clock as the asks see it (read_clock_if_due), and the second of the day it was in.
     int asks_left_ = 0;
