@@ -28,7 +28,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/end_signals.h"
 #include "platform/key_decoder.h"
@@ -572,23 +571,33 @@ TerminalStrings terminal_strings() {
     const bool pc_order = capability_present(tigetstr("setf")) && capability_present(tigetstr("setb"));
     t.colours = colours_to_use(ansi, pc_order);
     // The older setf/setb number the colours as the PC does: red and blue swapped back.
-    auto numbered = [&](int ansi_colour) { return ansi ? ansi_colour : (ansi_colour & 10) | ((ansi_colour & 1) << 2) | ((ansi_colour & 4) >> 2); };
-    for (int c = 0; c < t.colours; ++c) t.foreground[static_cast<std::size_t>(c)] = ready(ansi ? "setaf" : "setf", numbered(c));
+    auto numbered = [&](int c) { return ansi ? c : (c & 10) | ((c & 1) << 2) | ((c & 4) >> 2); };
+    for (int c = 0; c < t.colours; ++c)
+        t.foreground[static_cast<std::size_t>(c)] = ready(ansi ? "setaf" : "setf", numbered(c));
     if (t.colours)
-        for (int c = 0; c < 8; ++c) t.background[static_cast<std::size_t>(c)] = ready(ansi ? "setab" : "setb", numbered(c));
+        for (int c = 0; c < 8; ++c)
+            t.background[static_cast<std::size_t>(c)] = ready(ansi ? "setab" : "setb", numbered(c));
     const std::string reset = capability("sgr0");
     t.bold = capability("bold");
     t.blink = capability("blink");
     t.reverse = capability("rev");
+    // A set of modes from a reset: sgr0 and each mode, or the description's sgr, which sets
+    // them all at once (and is often shorter).
     const char* sgr = tigetstr("sgr");
     for (int m = 0; m < 8; ++m) {
-        const bool bold = m & 1, blink = m & 2, reverse = m & 4;
-        std::string by_parts = reset.empty() ? std::string() : reset + (bold ? t.bold : "") + (blink ? t.blink : "") + (reverse ? t.reverse : "");
-        std::string at_once = capability_present(sgr) ? ready(tiparm(sgr, 0, 0, reverse, blink, 0, bold, 0, 0, 0)) : std::string();
-        t.modes[static_cast<std::size_t>(m)] = !at_once.empty() && (by_parts.empty() || at_once.size() < by_parts.size()) ? at_once : by_parts;
+        const int bold = m & 1, blink = (m >> 1) & 1, reverse = (m >> 2) & 1;
+        const std::string by_parts =
+            reset.empty() ? std::string()
+                          : reset + (bold ? t.bold : "") + (blink ? t.blink : "") + (reverse ? t.reverse : "");
+        const std::string at_once =
+            capability_present(sgr) ? ready(tiparm(sgr, 0, 0, reverse, blink, 0, bold, 0, 0, 0)) : std::string();
+        const bool shorter = !at_once.empty() && (by_parts.empty() || at_once.size() < by_parts.size());
+        t.modes[static_cast<std::size_t>(m)] = shorter ? at_once : by_parts;
     }
     t.normal = reset + (t.colours ? capability("op") : std::string());
     t.clear = capability("clear");
+    // Cursor and attribute strings as tputs sends them, each worked out once; the cursor's
+    // addresses as they are first needed.
     t.cursor_hidden = capability("civis");
     t.cursor_shown = capability("cnorm");
     t.last_cell_scrolls = flag("am") && !flag("xenl");
