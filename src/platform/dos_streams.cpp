@@ -11,6 +11,10 @@
 
 #include "platform/dos_names.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t TEXT_BUFFER = 64 * 1024;
@@ -18,6 +22,8 @@ constexpr std::size_t TEXT_BUFFER = 64 * 1024;
 constexpr std::size_t FIRST_READ = 4 * 1024;
 // The characters of a piece gets(buf, 100) returns: the size a piece check is made for.
 constexpr std::ptrdiff_t PIECE = 99;
+// The blocks without the text after which a pass over pieces leaves the rest to the finder.
+constexpr int QUIET_BLOCKS = 8;
 
 // Bits 0 to k - 1.
 std::uint64_t low_bits(std::size_t k) { return k >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << k) - 1; }
@@ -32,6 +38,104 @@ std::size_t first_place(std::uint64_t w0, std::uint64_t w1, std::size_t from, st
                               : limit;
     return at < limit ? at : limit;
 }
+
+#if defined(__x86_64__)
+// The pass of a field check over pieces: from `at` (where gets() would begin) through 64-byte
+// blocks, each looked at once for line ends, separators, the places where the text may begin
+// (its first, middle and last characters there) and the Ctrl-Z that ends the file. Only a
+// block that holds such a place needs more: the piece around it is found from the line ends of
+// this block and the two before it (a piece is at most 99 bytes, and every piece of a line but
+// its last is 99 bytes from where the line begins; a CR, alone or before the LF, is no byte
+// the text may hold), and the field from the separators between. Returns where gets() would
+// begin the first piece the pass cannot pass over: one the check may want (its field holds the
+// text, found exactly as the check finds it, or it is a comment that holds it), the one with
+// the Ctrl-Z, or the one holding the first byte after the blocks looked at. Every piece before
+// it is one the check does not want. A NUL ends a piece's C text, so the text after it is in
+// no field: the pass, which reads on, may want such a piece where the check does not, never
+// the other way round.
+__attribute__((target("avx512f,avx512bw"))) const unsigned char* pass_pieces(const TextFinder& finder,
+                                                                              const TextStream::PieceCheck& check,
+                                                                              const unsigned char* const at,
+                                                                              const unsigned char* const to) {
+    const TextFinder::Marks& marks = finder.marks();
+    const std::size_t m = finder.text().size();
+    const auto n = static_cast<unsigned>(check.field);
+#define SET(c) _mm512_set1_epi8(static_cast<char>(c))
+    const __m512i lf = SET('\n'), sep = SET(check.separator), ctrl_z = SET(0x1A);
+    const __m512i f0 = SET(marks.first[0]), f1 = SET(marks.first[1]), m0 = SET(marks.middle[0]);
+    const __m512i m1 = SET(marks.middle[1]), l0 = SET(marks.last[0]), l1 = SET(marks.last[1]);
+#undef SET
+    const unsigned char* p = at;
+    // The line ends and separators of the blocks at p, p - 64 and p - 128 (none before `at`).
+    std::uint64_t ends0 = 0, ends1 = 0, ends2 = 0, seps0 = 0, seps1 = 0, seps2 = 0;
+    // The piece that holds byte p + i (i from 0 to 63): the line holding it begins after the
+    // last LF before it, in the three blocks or further back (a long line), or at `at`.
+    auto piece_of = [&](std::size_t i) {
+        const unsigned char* line;
+        if (const std::uint64_t w0 = ends0 & low_bits(i))
+            line = p + 64 - __builtin_clzll(w0);
+        else if (ends1)
+            line = p - __builtin_clzll(ends1);
+        else if (ends2)
+            line = p - 64 - __builtin_clzll(ends2);
+        else if (const void* l = p - at > 128 ? ::memrchr(at, '\n', static_cast<std::size_t>(p - 128 - at)) : nullptr)
+            line = static_cast<const unsigned char*>(l) + 1;
+        else
+            line = at;
+        return line + (p + i - line) / PIECE * PIECE;
+    };
+    int quiet = 0;  // blocks in a row without a place or a stop
+    for (; to - p >= static_cast<std::ptrdiff_t>(64 + m); p += 64) {
+        const __m512i x = _mm512_loadu_si512(p);
+        const __m512i y = _mm512_loadu_si512(p + m - 1);
+        const __m512i z = _mm512_loadu_si512(p + marks.middle_at);
+        ends2 = ends1;
+        ends1 = ends0;
+        seps2 = seps1;
+        seps1 = seps0;
+        ends0 = _mm512_cmpeq_epi8_mask(x, lf);
+        seps0 = _mm512_cmpeq_epi8_mask(x, sep);
+        const std::uint64_t places = (_mm512_cmpeq_epi8_mask(x, f0) | _mm512_cmpeq_epi8_mask(x, f1)) &
+                                     (_mm512_cmpeq_epi8_mask(y, l0) | _mm512_cmpeq_epi8_mask(y, l1)) &
+                                     (_mm512_cmpeq_epi8_mask(z, m0) | _mm512_cmpeq_epi8_mask(z, m1));
+        const std::uint64_t stops = _mm512_cmpeq_epi8_mask(x, ctrl_z);
+        if ((places | stops) == 0) {
+            // A stretch without the text: the finder alone passes over such bytes faster.
+            if (++quiet < QUIET_BLOCKS) continue;
+            p += 64;
+            break;
+        }
+        quiet = 0;
+        // Field starts: a byte that is no separator right after one.
+        const std::uint64_t s0 = ~seps0 & ((seps0 << 1) | (seps1 >> 63));
+        const std::uint64_t s1 = ~seps1 & ((seps1 << 1) | (seps2 >> 63));
+        const std::uint64_t s2 = ~seps2 & (seps2 << 1);
+        const std::size_t first_stop = stops ? static_cast<std::size_t>(__builtin_ctzll(stops)) : 64;
+        for (std::uint64_t in = places & low_bits(first_stop); in != 0; in &= in - 1) {
+            const auto c = static_cast<std::size_t>(__builtin_ctzll(in));
+            const unsigned char* const piece = piece_of(c);
+            if (p + c + m > piece + PIECE) continue;
+            if (*piece == check.comment) {  // wanted wherever it holds the text
+                if (finder.at(p + c)) return piece;
+                continue;
+            }
+            // The field starts in (piece, c]: the piece's first byte is its keyword's. A piece
+            // is at most 99 bytes, so it begins in this block or one of the two before it.
+            const std::ptrdiff_t from = piece + 1 - p;  // -97 .. c
+            auto from_in = [](std::ptrdiff_t f) { return f <= 0 ? ~std::uint64_t{0} : f >= 64 ? 0 : ~low_bits(static_cast<std::size_t>(f)); };
+            const auto field = static_cast<unsigned>(__builtin_popcountll(s0 & low_bits(c + 1) & from_in(from)) +
+                                                     __builtin_popcountll(s1 & from_in(from + 64)) +
+                                                     __builtin_popcountll(s2 & from_in(from + 128)));
+            if (field == n && finder.at(p + c)) return piece;
+        }
+        if (stops) return piece_of(first_stop);
+    }
+    if (p == at) return at;
+    ends2 = ends1;
+    ends1 = ends0;
+    return piece_of(0);
+}
+#endif
 
 // Opens a DOS name read-only; -1 when it cannot be opened or is no ordinary file. Opened
 // without waiting, so that a FIFO (which would wait for a writer, deaf to every signal the
@@ -194,6 +298,19 @@ char* TextStream::gets(char* buf, int n) {
     return buf;
 }
 
+namespace {
+// True when pass_pieces may judge the check's pieces: the check is one of a field, the processor
+// has 64-byte blocks, and no place of the text may hold a separator or a control byte (so the
+// text found is inside one field of one piece).
+bool field_pass_fits(const TextFinder& finder, const TextStream::PieceCheck& check) {
+    if (check.field < 2 || TextFinder::blocks() < 64 || !finder.marks().usable) return false;
+    if (finder.maps_into_text(check.separator)) return false;
+    for (int b = 0; b < 0x20; ++b)
+        if (finder.maps_into_text(static_cast<unsigned char>(b))) return false;
+    return true;
+}
+}  // namespace
+
 void TextStream::skip_lines_without(const TextFinder& finder) { skip(finder, nullptr); }
 
 void TextStream::skip_lines_without(const TextFinder& finder, const PieceCheck& check) { skip(finder, &check); }
@@ -213,7 +330,19 @@ void TextStream::skip(const TextFinder& finder, const PieceCheck* check) {
     const unsigned char* at = base + begin_;
     const unsigned char* stop;
     const unsigned char* read_from = nullptr;  // set when a piece is to be read
+    // Where the check passes over pieces, the text is likely near: the next are looked at in
+    // blocks, until they show a stretch without it.
+    const bool in_blocks = check != nullptr && field_pass_fits(finder, *check);
+    bool near_text = false;
     for (;;) {
+#if defined(__x86_64__)
+        if (in_blocks && near_text) {
+            const unsigned char* const left = pass_pieces(finder, *check, at, to);
+            looked_through_ += static_cast<std::uint64_t>(left - at);
+            at = left;
+            near_text = false;
+        }
+#endif
         stop = finder.find_or_stop(at, to, 0x1A);
         looked_through_ += static_cast<std::uint64_t>(stop ? stop - at + static_cast<std::ptrdiff_t>(m) : to - at);
         if (stop == nullptr) stop = to;
@@ -271,6 +400,7 @@ void TextStream::skip(const TextFinder& finder, const PieceCheck* check) {
             break;
         }
         at = next;
+        near_text = true;
     }
     if (read_from) {
         begin_ = static_cast<std::size_t>(read_from - base);

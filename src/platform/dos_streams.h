@@ -90,6 +90,15 @@ public:
     struct PieceCheck {
         bool (*wanted)(const void* context, const char* piece, std::size_t length, std::size_t text_from);
         const void* context;
+        // When 2 or more, `wanted` is known to be a test of one field: it wants a piece when
+        // field `field` holds the text, the fields taken as a piece split at `separator` bytes
+        // gives them (a run of them one separator, the keyword before the first one no field),
+        // and a piece that begins with `comment` when it holds the text anywhere. The stream
+        // may then judge plain pieces itself, many in one pass over the buffer, and ask
+        // `wanted` only about the others.
+        int field = 0;
+        unsigned char separator = ',';
+        unsigned char comment = ';';
     };
     // The same, and more: a piece that holds the text is also passed over when `check` does not
     // want it. Pieces it cannot be shown exactly (one holding a Ctrl-Z, one whose end lies past

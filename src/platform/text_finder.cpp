@@ -136,12 +136,17 @@ unsigned widest() { return has_blocks < allowed_blocks ? has_blocks : allowed_bl
 
 void TextFinder::widest_blocks(unsigned bytes) { allowed_blocks = bytes; }
 
+unsigned TextFinder::blocks() { return widest(); }
+
+bool TextFinder::at(const unsigned char* at) const { return same_text(fold_, text_, at); }
+
 TextFinder::TextFinder(std::string_view text, const unsigned char* fold) {
     static std::uint64_t made = 0;
     id_ = ++made;
     for (int b = 0; b < 256; ++b) fold_[b] = fold ? fold[b] : static_cast<unsigned char>(b);
     for (char c : text) text_ += static_cast<char>(fold_[static_cast<unsigned char>(c)]);
     holds_line_end_ = text_.find(static_cast<char>(fold_[static_cast<unsigned char>('\n')])) != std::string::npos;
+    for (int b = 0; b < 256; ++b) in_text_[b] = text_.find(static_cast<char>(fold_[b])) != std::string::npos;
     if (text_.empty()) return;
     // The raw bytes that map to a character: the block search takes at most two.
     auto members = [&](char mapped, unsigned char (&out)[2]) {
@@ -156,11 +161,11 @@ TextFinder::TextFinder(std::string_view text, const unsigned char* fold) {
     };
     // A third character besides the two ends: in text such as a nodelist's, the ends alone
     // stand together at many places that are not the text.
-    middle_ = text_.size() / 2;
-    const bool first_ok = members(text_.front(), first_);
-    const bool middle_ok = members(text_[middle_], middle_bytes_);
-    const bool last_ok = members(text_.back(), last_);
-    vector_ = first_ok && middle_ok && last_ok;
+    marks_.middle_at = text_.size() / 2;
+    const bool first_ok = members(text_.front(), marks_.first);
+    const bool middle_ok = members(text_[marks_.middle_at], marks_.middle);
+    const bool last_ok = members(text_.back(), marks_.last);
+    marks_.usable = first_ok && middle_ok && last_ok;
 }
 
 template <bool STOP>
@@ -174,8 +179,8 @@ const unsigned char* TextFinder::look(const unsigned char* from, const unsigned 
     const unsigned char* const last_start = to - m;  // the last place the text can begin
     const unsigned char* p = from;
 #if defined(__x86_64__)
-    if (vector_) {
-        const Blocks b{fold_, text_, first_, middle_bytes_, middle_, last_, stop};
+    if (marks_.usable) {
+        const Blocks b{fold_, text_, marks_.first, marks_.middle, marks_.middle_at, marks_.last, stop};
         const unsigned w = widest();
         if (w >= 64)
             if (const unsigned char* at = find_avx512<STOP>(b, p, last_start)) return at;

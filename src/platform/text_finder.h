@@ -28,17 +28,33 @@ public:
     // has them; 64 unless changed. For tests, so that each width's code is run on a machine
     // that has a wider one.
     static void widest_blocks(unsigned bytes);
+    // The widest blocks in use now (64, 32, 16; 0: none): the processor's, within widest_blocks().
+    static unsigned blocks();
+    // The raw bytes that may stand at the text's first, middle (at `middle_at`) and last
+    // places, two each (the same twice when one byte does), for a block pass of a reader's own
+    // that looks for other bytes in the same loads; `usable` is false when more bytes map to
+    // one of those characters.
+    struct Marks {
+        unsigned char first[2] = {0, 0}, middle[2] = {0, 0}, last[2] = {0, 0};
+        std::size_t middle_at = 0;
+        bool usable = false;
+    };
+    const Marks& marks() const { return marks_; }
+    // True when the text begins at `at` (whose text().size() bytes must be readable).
+    bool at(const unsigned char* at) const;
+    // True when raw byte `b` maps to a character of the text, so that a place of the text may
+    // hold it.
+    bool maps_into_text(unsigned char b) const { return in_text_[b]; }
 private:
     template <bool STOP>
     const unsigned char* look(const unsigned char* from, const unsigned char* to, unsigned char stop) const;
     std::uint64_t id_;
     std::string text_;                         // mapped through the fold
     unsigned char fold_[256];
-    // The bytes that map to the text's first, middle (at `middle_`) and last character, when at
-    // most two do each (else `vector_` is false and the search goes byte by byte).
-    unsigned char first_[2] = {0, 0}, middle_bytes_[2] = {0, 0}, last_[2] = {0, 0};
-    std::size_t middle_ = 0;
-    bool vector_ = false;
+    // The bytes that map to the text's first, middle and last character, when at most two do
+    // each (else the search goes byte by byte).
+    Marks marks_;
+    bool in_text_[256] = {};
     bool holds_line_end_ = false;
 };
 

@@ -119,7 +119,8 @@ std::int16_t search_lines(const char* text, int field_number, bool board, const 
     static const BoardFold board_fold;
     const TextFinder finder(text, board ? board_fold.map : nullptr);
     const FieldTest field_test{field_number, &finder};
-    const TextStream::PieceCheck check{&piece_wanted, &field_test};
+    // The check is one of a field, so the stream may judge most pieces itself in blocks.
+    const TextStream::PieceCheck check{&piece_wanted, &field_test, field_number, ',', ';'};
 
     int hits = 0;
     char line[LINE_SIZE];

@@ -306,6 +306,113 @@ TEST_F(SkipLines, ACheckSeesThePiecesGetsWouldReturn) {
     }
 }
 
+TEST_F(SkipLines, AFieldCheckJudgedInBlocksReadsThePiecesTheExactPathReads) {
+    // A check of one field as the phone and board scans make theirs: the keyword before the first
+    // comma dropped, runs of commas one separator, a comment line that holds the text wanted.
+    // The stream judges most pieces itself then: each case below stands among lines that hold
+    // the text in another field, at every place in a 64-byte block and across the end of the
+    // first read, and what is read must be exactly what the check alone lets through.
+    struct FieldCheck {
+        std::size_t field;
+        std::string text;
+        int shown = 0;
+        static bool wanted(const void* context, const char* piece, std::size_t length, std::size_t) {
+            auto& self = *static_cast<FieldCheck*>(const_cast<void*>(context));
+            ++self.shown;
+            std::string s(piece, ::strnlen(piece, length));
+            if (!s.empty() && s[0] == ';') return true;
+            if (!s.empty() && s[0] != ',' && s.find(',') != std::string::npos) s.erase(0, s.find(','));
+            std::vector<std::string> fields(1);
+            for (char c : s) {
+                if (c != ',')
+                    fields.back() += c;
+                else if (!fields.back().empty())
+                    fields.emplace_back();
+            }
+            if (fields.back().empty()) fields.pop_back();
+            return fields.size() >= self.field && fields[self.field - 1].find(self.text) != std::string::npos;
+        }
+    };
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> read;
+        std::size_t field = 2;
+    };
+    const std::string a94(94, 'a'), b92(92, 'b');
+    const std::vector<Case> cases = {
+        {",1,tx,b\r\n", {",1,tx,b\n"}},
+        {"k,1,tx\r\n", {"k,1,tx\n"}},                              // the keyword is no field
+        {"k,tx,1\r\n", {}},
+        {",,1,,tx\r\n", {",,1,,tx\n"}},                            // a run of commas: one separator
+        {";k,tx,1\r\n", {";k,tx,1\n"}},                            // a comment with the text anywhere
+        {";k,1,zz\r\n", {}},
+        {"k,1," + a94 + "tx\r\n", {}},                             // across two pieces: in neither
+        {"k,1," + a94 + "aq,1,tx\r\n", {"q,1,tx\n"}},              // a second piece is a line of its own
+        {"k,1," + a94 + ",tx,b\r\n", {}},                          // whose first field is its keyword
+        {",1,tx," + b92 + "\r\n", {",1,tx," + b92 + "\n"}},        // 98 and CR LF: one piece
+        {",1,tx," + b92 + "b\r\n", {",1,tx," + b92 + "b"}},        // 99: the line end alone after it
+        {",1,a\rtx\r\n", {",1,a\rtx\n"}},                          // a lone CR is a character
+        {std::string(",1,a\0tx\r\n", 9), {}},                      // the C text ends at the NUL
+        {std::string(",1,tx\0,\r\n", 9), {",1,tx"}},
+        {",1,tx\n", {",1,tx\n"}},
+        {std::string(198, 'a') + ",1,tx\r\n", {",1,tx\n"}},        // its line begins far before it
+        {"q,tx,b\r\n,1,tx\r\n", {",1,tx\n"}},                      // two places in one block
+        {",1,tx\x1A,1,tx\r\n", {",1,tx"}},                         // nothing after a Ctrl-Z
+        {",1,zz\x1A\r\n,1,tx\r\n", {",1,zz"}},                       // which gets() reads up to
+        {",1,a,b,c,tx\r\n", {",1,a,b,c,tx\n"}, 5},
+        {",1,a,b,tx,c\r\n", {}, 5},
+    };
+    const std::string other = "f,1,aa,bb,tx,cc\r\n";  // the text in field 4
+    std::string others = "-\r\n";  // read before anything is buffered
+    for (int i = 0; i < 10; ++i) others += other;
+    // Where each case begins: every place in a block, and around the end of the first read.
+    std::vector<std::size_t> offsets;
+    for (std::size_t k = 0; k < 64; ++k) offsets.push_back(others.size() + 7 + k);
+    for (std::size_t before : {1, 3, 10, 40, 99, 150}) offsets.push_back(4096 - before);
+    const TextFinder finder("tx");
+    int shown[2] = {0, 0};
+    struct Restore {
+        ~Restore() { TextFinder::widest_blocks(64); }  // also when a case fails
+    } restore;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        for (std::size_t at : offsets) {
+            // A line without the text fills up to the case's place (pieces of it, when long).
+            const std::string fill = "p,1," + std::string(at - others.size() - 6, 'q') + "\r\n";
+            std::string bytes = others + fill + cases[i].bytes;
+            for (int k = 0; k < 8; ++k) bytes += other;
+            ASSERT_EQ(others.size() + fill.size(), at);
+            const std::string file = write_file("NODELIST.TAB", bytes);
+            std::vector<std::string> read[2];
+            for (unsigned width : {64u, 16u}) {  // judged in blocks, and by the check alone
+                TextFinder::widest_blocks(width);
+                auto s = TextStream::open(file);
+                ASSERT_TRUE(s);
+                FieldCheck check{cases[i].field, "tx"};
+                char buf[100];
+                const TextStream::PieceCheck piece_check{&FieldCheck::wanted, &check, static_cast<int>(cases[i].field), ',', ';'};
+                for (;;) {
+                    s->skip_lines_without(finder, piece_check);
+                    if (!s->gets(buf, sizeof buf)) break;
+                    read[width == 64 ? 0 : 1].emplace_back(buf);
+                }
+                shown[width == 64 ? 0 : 1] += check.shown;
+            }
+            ASSERT_EQ(read[0], read[1]) << "case " << i << " at " << at;
+            // Within the first read, nothing but the pieces wanted: across its end, the piece
+            // whose end is not buffered is read as it stands besides.
+            if (at + 200 > 4096) continue;
+            std::vector<std::string> want = {"-\n"};
+            want.insert(want.end(), cases[i].read.begin(), cases[i].read.end());
+            ASSERT_EQ(read[0], want) << "case " << i << " at " << at;
+        }
+    }
+    TextFinder::widest_blocks(64);
+    // The blocks really judged pieces: the check was shown far fewer of them.
+    if (TextFinder::blocks() == 64) {
+        EXPECT_LT(shown[0] * 2, shown[1]);
+    }
+}
+
 TEST_F(SkipLines, NothingAfterACtrlZAndNoLineEndsNeeded) {
     // CR-only line ends make one long line; the Ctrl-Z ends the file before the last match.
     const std::string file = write_file("NODELIST.001", std::string("aaa\rbbb\rccc target\r") + std::string(150, 'x') +
