@@ -2,7 +2,7 @@
 // and the highlight bar, which is only ever an attribute change.
 #include "browser/list_view.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "nodelist/index_page.h"
@@ -26,6 +26,27 @@ void paint_row(int row, int attr) {
     setattr(attr, LIST_COLS);
 }
 
+// `value` in decimal, then `after`; returns the place after it.
+char* put_number(char* out, std::uint16_t value, char after) {
+    out = std::to_chars(out, out + 5, value).ptr;  // at most 65535
+    *out++ = after;
+    return out;
+}
+
+// At most `width` characters of `text` (to its NUL), blanks to fill `width`, then `after`
+// (a NUL ends the row without moving past it).
+char* put_field(char* out, const char* text, int width, char after) {
+    int n = 0;
+    while (n < width && text[n] != '\0') {
+        out[n] = text[n];
+        ++n;
+    }
+    while (n < width) out[n++] = ' ';
+    out += width;
+    *out = after;
+    return after == '\0' ? out : out + 1;
+}
+
 }  // namespace
 
 void display_str(char* text, std::uint16_t slot, std::uint16_t zone, std::uint16_t net,
@@ -36,13 +57,23 @@ void display_str(char* text, std::uint16_t slot, std::uint16_t zone, std::uint16
     char* fields[5];
     split_node_record(text, fields, 5);
 
+    // " z:n/n.p " padded to the address column, then sysop, board, place, phone and baud, each
+    // cut or padded to its width ("%-14.14s %-18.18s %-9.9s %-14.14s %-4.4s"). Put together by
+    // hand: a page of rows is drawn on every PgDn, and a formatted print costs more than the rest
+    // of the row.
     char line[160];
-    int len = std::snprintf(line, sizeof line, " %1u:%1u/%1u.%1u ", unsigned{zone}, unsigned{net},
-                            unsigned{node}, unsigned{point});
-    while (len < ADDRESS_WIDTH) line[len++] = ' ';
-    std::snprintf(line + len, sizeof line - static_cast<std::size_t>(len),
-                  "%-14.14s %-18.18s %-9.9s %-14.14s %-4.4s", fields[2], fields[0], fields[1],
-                  fields[3], fields[4]);
+    char* p = line;
+    *p++ = ' ';
+    p = put_number(p, zone, ':');
+    p = put_number(p, net, '/');
+    p = put_number(p, node, '.');
+    p = put_number(p, point, ' ');
+    while (p < line + ADDRESS_WIDTH) *p++ = ' ';
+    p = put_field(p, fields[2], 14, ' ');
+    p = put_field(p, fields[0], 18, ' ');
+    p = put_field(p, fields[1], 9, ' ');
+    p = put_field(p, fields[3], 14, ' ');
+    p = put_field(p, fields[4], 4, '\0');
 
     // A wide address pushes the line past the window's edge: cut it there rather than let the
     // kit carry the rest onto the next row.
