@@ -18,9 +18,8 @@
 namespace {
 
 constexpr std::size_t TEXT_BUFFER = 64 * 1024;
-// The first read after a seek is small: a single line is the usual reason for a seek (a PgDn
-// makes sixteen, at places far apart in the list), and a node text is at most 99 characters.
-constexpr std::size_t FIRST_READ = 512;
+// The first read after a seek is small: a single line is the usual reason for a seek.
+constexpr std::size_t FIRST_READ = 4 * 1024;
 // The characters of a piece gets(buf, 100) returns: the size a piece check is made for.
 constexpr std::ptrdiff_t PIECE = 99;
 // The blocks without the text after which a pass over pieces leaves the rest to the finder.

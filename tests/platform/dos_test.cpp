@@ -262,8 +262,8 @@ TEST(TextStream, LoneCrAtTheEndOfTheFileOrOfTheBuffer) {
     put_file(tmp / "t.txt", "A\r");
     auto s = TextStream::open(tmp / "t.txt");
     EXPECT_EQ(all_lines(*s), std::vector<std::string>{"A\r"});
-    // the first read takes 512 bytes: the CR is its last byte, the 'b' comes with the next read
-    const std::string first(511, 'a');
+    // the first read takes 4 KiB: the CR is its last byte, the 'b' comes with the next read
+    const std::string first(4095, 'a');
     put_file(tmp / "u.txt", first + "\rb\r\n");
     auto u = TextStream::open(tmp / "u.txt");
     EXPECT_EQ(all_lines(*u, 8192), std::vector<std::string>{first + "\rb\n"});

@@ -289,8 +289,8 @@ TEST_F(SkipLines, ACheckSeesThePiecesGetsWouldReturn) {
         {std::string("a,t\0,tx\r\n", 9), {std::string("a,t\0,tx", 7)}, {}},  // NULs as they stand
         {"a,tx\x1A,tx\r\nb,tx\r\n", {}, {"a,tx"}},                  // a Ctrl-Z after the text: read
         {"a,tx", {}, {"a,tx"}},                                       // no line end: its end is not buffered
-        // The first read after a seek is 512 bytes: a piece across its end is read as it stands.
-        {std::string(506, 'x') + ",tx,yyyy\r\n", {}, {std::string(506 - 5 * 99, 'x') + ",tx,yyyy\n"}},
+        // The first read after a seek is 4 KiB: a piece across its end is read as it stands.
+        {std::string(4090, 'x') + ",tx,yyyy\r\n", {}, {std::string(4090 - 41 * 99, 'x') + ",tx,yyyy\n"}},
     };
     const TextFinder finder("tx");
     for (std::size_t i = 0; i < cases.size(); ++i) {
