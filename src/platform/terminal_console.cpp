@@ -496,8 +496,7 @@ bool terminal_can_serve(const char* term, std::string& error) {
         error = std::string("the terminal type \"") + term + "\" (TERM) is not known here";
         return false;
     }
-    const char* cup = tigetstr("cup");
-    bool addressable = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+    bool addressable = capability_present(tigetstr("cup"));
     del_curterm(cur_term);
     if (!addressable) error = std::string("the terminal \"") + term + "\" (TERM) cannot move the cursor";
     return addressable;
@@ -506,18 +505,14 @@ bool terminal_can_serve(const char* term, std::string& error) {
 // The terminal's own clear (home and erase), put out directly: after endwin() curses writes nothing.
 void clear_real_terminal() {
     const char* clear = tigetstr("clear");
-    if (clear != nullptr && clear != reinterpret_cast<const char*>(-1)) putp(clear);
+    if (capability_present(clear)) putp(clear);
 }
-
-}  // namespace
-
-namespace {
 
 std::vector<KeyBinding> terminal_key_bindings() {
     std::vector<KeyBinding> bindings;
     for (const std::string& name : key_capability_names()) {
         const char* seq = tigetstr(name.c_str());
-        if (seq == nullptr || seq == reinterpret_cast<const char*>(-1) || *seq == '\0') continue;
+        if (!capability_present(seq) || *seq == '\0') continue;
         if (auto key = pc_key_for_capability(name)) bindings.push_back(KeyBinding{seq, *key});
     }
     return bindings;
@@ -525,14 +520,8 @@ std::vector<KeyBinding> terminal_key_bindings() {
 
 bool has_alternate_screen() {
     const char* smcup = tigetstr("smcup");
-    return smcup != nullptr && smcup != reinterpret_cast<const char*>(-1) && *smcup != '\0';
+    return capability_present(smcup) && *smcup != '\0';
 }
-
-}  // namespace
-
-namespace {
-
-bool capability_present(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
 
 // A capability's string as tputs sends it (its padding applied), caught in a string.
 std::string* g_caught = nullptr;
