@@ -148,17 +148,9 @@ public:
     void suspend() override {
         if (suspended_) return;
         suspended_ = true;
-        def_prog_mode();
-        give_back();
-        curs_set(1);
-        endwin();
-        clear_real_terminal();
-        std::fflush(stdout);
+        leave_terminal(true);
         had_terminal_ = tcgetpgrp(STDIN_FILENO) == getpgrp();
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        sigemptyset(&dfl.sa_mask);
-        sigaction(SIGTSTP, &dfl, &old_tstp_);
+        tstp_default(old_tstp_);
     }
 
     void resume() override {
@@ -236,6 +228,25 @@ private:
         output_.flush(STDOUT_FILENO);
     }
 
+    // The terminal handed over, for a child or for Ctrl-Z: curses' modes kept for its return,
+    // the cursor shown, and (for a child) the screen cleared.
+    void leave_terminal(bool cleared) {
+        def_prog_mode();
+        give_back();
+        curs_set(1);
+        endwin();
+        if (cleared) clear_real_terminal();
+        std::fflush(stdout);
+    }
+
+    // Ctrl-Z stops this program as it would any other; `old` gets the handler it replaces.
+    static void tstp_default(struct sigaction& old) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        sigaction(SIGTSTP, &dfl, &old);
+    }
+
     // curses takes the terminal up again (its modes, the alternate screen, a clear screen) at
     // its refresh after endwin; then the whole screen is drawn anew at the terminal's size now.
     void take_up() {
@@ -249,15 +260,9 @@ private:
     // Ctrl-Z: the terminal is given back as for a child, the program stops, and once continued
     // it takes the terminal up again and redraws.
     void stop_here() {
-        def_prog_mode();
-        give_back();
-        curs_set(1);
-        endwin();
-        std::fflush(stdout);
-        struct sigaction dfl {}, ours {};
-        dfl.sa_handler = SIG_DFL;
-        sigemptyset(&dfl.sa_mask);
-        sigaction(SIGTSTP, &dfl, &ours);
+        leave_terminal(false);
+        struct sigaction ours {};
+        tstp_default(ours);
         raise(SIGTSTP);  // stops here until continued
         sigaction(SIGTSTP, &ours, nullptr);
         if (g_end_signal) return;  // service() ends the program without drawing
@@ -487,6 +492,8 @@ std::unique_ptr<Console> open_terminal_console(std::string& error) {
 #include <term.h>
 
 namespace {
+
+bool capability_present(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
 
 // Looked up apart from newterm, which leaves memory behind when it fails and would already
 // have written to the terminal.
