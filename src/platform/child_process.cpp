@@ -144,14 +144,8 @@ bool command_line_can_start(const std::string& command_line) {
     std::string word = command_line.substr(from, to == std::string::npos ? std::string::npos : to - from);
     if (!plain_word(word) || shell_word(word)) return true;  // the shell's matter
     if (word.find('/') != std::string::npos) return executable_file(word);
-    std::string path = env_value("PATH");
-    for (std::size_t pos = 0; pos <= path.size();) {
-        std::size_t colon = path.find(':', pos);
-        std::string dir = path.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+    for (const std::string& dir : path_directories())
         if (executable_file((dir.empty() ? "." : dir) + "/" + word)) return true;
-        if (colon == std::string::npos) break;
-        pos = colon + 1;
-    }
     return false;
 }
 

@@ -118,20 +118,24 @@ std::string searchpath(std::string_view name) {
         if (::getcwd(cwd, sizeof cwd)) return std::string(cwd) + "/" + here;
         return here;
     }
-    std::string path = env_value("PATH");
-    std::size_t pos = 0;
-    while (pos <= path.size()) {
-        std::size_t colon = path.find(':', pos);
-        std::string dir = path.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
-        if (!dir.empty()) {  // an empty entry is the current directory, searched already
-            if (dir.back() != '/') dir += '/';
-            std::string full = dos_to_posix(dir + std::string(name));
-            if (is_file(full)) return full;
-        }
-        if (colon == std::string::npos) break;
-        pos = colon + 1;
+    for (std::string& dir : path_directories()) {
+        if (dir.empty()) continue;  // the current directory, searched already
+        if (dir.back() != '/') dir += '/';
+        std::string full = dos_to_posix(dir + std::string(name));
+        if (is_file(full)) return full;
     }
     return "";
+}
+
+std::vector<std::string> path_directories() {
+    std::vector<std::string> dirs;
+    const std::string path = env_value("PATH");
+    for (std::size_t pos = 0;;) {
+        std::size_t colon = path.find(':', pos);
+        dirs.push_back(path.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos));
+        if (colon == std::string::npos) return dirs;
+        pos = colon + 1;
+    }
 }
 
 std::vector<std::string> find_files_matching(std::string_view dos_pattern) {

@@ -14,6 +14,9 @@ std::string dos_to_posix(std::string_view dos_name);
 // found, or "" when there is none.
 std::string searchpath(std::string_view name);
 
+// The entries of PATH in order, as written: an empty one is the current directory.
+std::vector<std::string> path_directories();
+
 // Directory search for a DOS pattern such as "C:\FD\NODELIST\NODELIST.*" (wildcards * and ?
 // in the last component, matched without regard to case). Ordinary files only (no
 // directories, no hidden files), in the directory's own order. Yields bare entry names.
