@@ -1,9 +1,8 @@
-// The console on a real terminal: ncursesw draws the screen and sets the terminal's modes; the
-// terminal's bytes are read here and turned into key words by the key decoder. The only file of
-// the program that talks to curses.
+// The console on a real terminal: ncursesw sets the terminal's modes and reads its description,
+// platform/terminal_output draws the screen; the terminal's bytes are read here and turned into
+// key words by the key decoder. The only file of the program that talks to curses.
 #include "platform/terminal_console.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -21,17 +19,15 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <iterator>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/dos.h"
 #include "platform/end_signals.h"
 #include "platform/key_decoder.h"
 #include "platform/keymap.h"
+#include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/terminal_output.h"
 

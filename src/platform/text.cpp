@@ -1,6 +1,6 @@
-#include <array>
 #include "platform/text.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
