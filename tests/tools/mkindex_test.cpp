@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/list_header.h"
 #include "support/files_support.h"
 #include "writers/qm_files.h"
 #include "writers/sample_nodelist.h"
@@ -156,7 +157,7 @@ TEST(Sample, LooksLikeARealNodelist) {
     std::string first = s.substr(0, s.find("\r\n"));
     ASSERT_TRUE(std::regex_match(first, m, std::regex(";A .* for Friday, December 18, 2026 -- Day number 352 : (\\d{5})")))
         << first;
-    EXPECT_EQ(std::stoul(m[1]), qmfiles::nodelist_crc(s.substr(first.size() + 2)));
+    EXPECT_EQ(std::stoul(m[1]), tools::nodelist_crc(s));
     // every line ends in CR LF
     for (std::size_t nl = s.find('\n'); nl != std::string::npos; nl = s.find('\n', nl + 1)) ASSERT_EQ(s[nl - 1], '\r');
 

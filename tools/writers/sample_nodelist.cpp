@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/list_header.h"
+
 namespace qmfiles {
 
 namespace {
@@ -269,17 +271,6 @@ private:
 
 }  // namespace
 
-std::uint16_t nodelist_crc(std::string_view bytes) {
-    std::uint16_t crc = 0;
-    for (unsigned char b : bytes) {
-        if (b == 0x1A) break;
-        crc ^= static_cast<std::uint16_t>(b << 8);
-        for (int i = 0; i < 8; ++i)
-            crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-    return crc;
-}
-
 std::string sample_nodelist(unsigned nodes, std::uint64_t seed) {
     nodes = std::clamp(nodes, 1u, SAMPLE_MAX_NODES);
     Writer w(seed);
@@ -303,10 +294,11 @@ std::string sample_nodelist(unsigned nodes, std::uint64_t seed) {
     }
     w.text += ";E End of sample nodelist\r\n";
 
+    // The CRC is over what follows the first line; the "\n" stands in for that line.
     char first[128];
     std::snprintf(first, sizeof first,
                   ";A Sample Nodelist for Friday, December 18, 2026 -- Day number %u : %05u\r\n", SAMPLE_DAY,
-                  static_cast<unsigned>(nodelist_crc(w.text)));
+                  static_cast<unsigned>(tools::nodelist_crc("\n" + w.text)));
     return first + w.text + "\x1A";
 }
 

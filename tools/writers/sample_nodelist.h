@@ -19,8 +19,4 @@ constexpr unsigned SAMPLE_DAY = 352;
 // `nodes` node lines (1 to SAMPLE_MAX_NODES); the same nodes and seed give the same bytes.
 std::string sample_nodelist(unsigned nodes, std::uint64_t seed);
 
-// The CRC-16 (CCITT polynomial, initial 0) a nodelist's first line carries: over every byte after
-// that line, up to the Ctrl-Z.
-std::uint16_t nodelist_crc(std::string_view bytes_after_first_line);
-
 }  // namespace qmfiles
