@@ -5,6 +5,7 @@
 #include "lib/archive_input.h"
 #include "lib/bounded_input.h"
 #include "lib/list_header.h"
+#include "lib/nodediff.h"
 #include "lib/set_writer.h"
 
 #include <unistd.h>
@@ -104,21 +105,13 @@ constexpr Keyword keywords[] = {
     {"Pvt", TYPE_PVT},    {"Hold", TYPE_HOLD}, {"Down", TYPE_DOWN},     {"Point", TYPE_POINT},
 };
 
-// Calls f(line_start, line) for each line up to a Ctrl-Z, the line without its CR LF.
+// Calls f(line_start, line_number, line) for each line of tools::TextLines (up to a Ctrl-Z,
+// without its CR LF); line numbers count from 1.
 template <class F>
 void for_each_line(std::string_view bytes, F f) {
-    std::size_t end = bytes.find('\x1A');
-    if (end != std::string_view::npos) bytes = bytes.substr(0, end);
-    std::size_t pos = 0, number = 0;
-    while (pos < bytes.size()) {
-        std::size_t nl = bytes.find('\n', pos);
-        std::size_t stop = nl == std::string_view::npos ? bytes.size() : nl;
-        std::string_view line = bytes.substr(pos, stop - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        f(pos, ++number, line);
-        if (nl == std::string_view::npos) break;
-        pos = nl + 1;
-    }
+    tools::TextLines lines{bytes};
+    std::size_t number = 0, start = 0;
+    for (std::string_view line; lines.next(line); start = lines.pos) f(start, ++number, line);
 }
 
 void note_skipped(ParsedList& list, std::size_t line) {
