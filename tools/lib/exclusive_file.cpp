@@ -1,6 +1,7 @@
 #include "exclusive_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,19 @@ bool fill_and_close(int fd, std::string_view bytes, int& err) {
         ok = false;
         err = errno;
     }
+    return ok;
+}
+
+bool replace_by_rename(int dfd, const std::string& name, std::string_view bytes, int& err) {
+    std::string temp;
+    int fd = create_temporary(dfd, name, temp, err);
+    if (fd < 0) return false;
+    bool ok = fill_and_close(fd, bytes, err);
+    if (ok && ::renameat(dfd, temp.c_str(), dfd, name.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) ::unlinkat(dfd, temp.c_str(), 0);
     return ok;
 }
 

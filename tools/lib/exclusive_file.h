@@ -20,4 +20,9 @@ bool write_all(int fd, std::string_view bytes);
 // Writes `bytes`, syncs and closes fd; false with `err` set on failure (fd closed either way).
 bool fill_and_close(int fd, std::string_view bytes, int& err);
 
+// Replaces `name` in the directory `dfd` by a filled temporary renamed over it, so that nothing
+// at the name is written through and a reader sees the old bytes or the new ones; the temporary
+// is removed on failure. False with `err` set on failure.
+bool replace_by_rename(int dfd, const std::string& name, std::string_view bytes, int& err);
+
 }  // namespace tools

@@ -40,19 +40,8 @@ bool replace_file(const std::string& path, std::string_view bytes, std::string& 
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return fail(errno);
-    std::string temp;
     int err = 0;
-    int fd = create_temporary(dfd, target.filename().string(), temp, err);
-    if (fd < 0) {
-        ::close(dfd);
-        return fail(err);
-    }
-    bool ok = fill_and_close(fd, bytes, err);
-    if (ok && ::renameat(dfd, temp.c_str(), dfd, target.filename().c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) ::unlinkat(dfd, temp.c_str(), 0);
+    bool ok = replace_by_rename(dfd, target.filename().string(), bytes, err);
     ::close(dfd);
     return ok || fail(err);
 }

@@ -68,15 +68,6 @@ bool is_nodelist_candidate(std::string_view name) {
     return std::atol(std::string(name.substr(dot + 1)).c_str()) != 0;
 }
 
-bool write_temporary(int dfd, const std::string& name, std::string_view bytes, std::string& temp, int& err) {
-    int fd = create_temporary(dfd, name, temp, err);
-    if (fd < 0) return false;
-    if (fill_and_close(fd, bytes, err)) return true;
-    ::unlinkat(dfd, temp.c_str(), 0);
-    temp.clear();
-    return false;
-}
-
 // The bytes of a regular file in the directory, never through a symlink; false when it is not
 // one or is longer than `limit`.
 bool read_regular(int dfd, const std::string& name, std::uint64_t limit, std::string& out) {
@@ -228,13 +219,7 @@ std::string manifest_text(const Manifest& m) {
 
 // Replaces the manifest by rename, never writing through what is at its name.
 bool put_manifest(int dfd, const Manifest& m, int& err) {
-    std::string temp;
-    if (!write_temporary(dfd, SET_MANIFEST, manifest_text(m), temp, err)) return false;
-    if (::renameat(dfd, temp.c_str(), dfd, SET_MANIFEST) != 0) {
-        err = errno;
-        ::unlinkat(dfd, temp.c_str(), 0);
-        return false;
-    }
+    if (!replace_by_rename(dfd, SET_MANIFEST, manifest_text(m), err)) return false;
     ::fsync(dfd);
     return true;
 }
