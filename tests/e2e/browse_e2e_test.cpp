@@ -12,18 +12,16 @@
 
 #include "e2e/node_set.h"
 #include "nodelist/index_page.h"
+#include "support/files_support.h"
 #include "support/tmux_set_test.h"
 #include "tables/state.h"
 
 namespace {
 
+using files_test::get_file;
+
 namespace fs = std::filesystem;
 using e2e::fit;
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class BrowseE2E : public mrl::test::TmuxSetTest {
 protected:
@@ -31,8 +29,8 @@ protected:
         TmuxSetTest::SetUp();
         if (!IsSkipped() && !HasFatalFailure()) index_real_nodelist("NODELIST.216");
         if (IsSkipped() || HasFatalFailure()) return;
-        index_ = read_all(dir_ / "set" / "USERLIST.QMX");
-        nodelist_ = read_all(dir_ / "set" / "NODELIST.216");
+        index_ = get_file(dir_ / "set" / "USERLIST.QMX");
+        nodelist_ = get_file(dir_ / "set" / "NODELIST.216");
         max_page_ = static_cast<std::uint32_t>(index_.size() / mrl::PAGE_SIZE - 1);
         ASSERT_GE(max_page_, 11u);
     }

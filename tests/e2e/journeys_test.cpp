@@ -20,10 +20,14 @@
 
 #include "e2e/node_set.h"
 #include "support/demo_set.h"
+#include "support/files_support.h"
 #include "support/tmux_set_test.h"
 #include "writers/qm_files.h"
 
 namespace {
+
+using files_test::get_file;
+using files_test::put_file;
 
 namespace fs = std::filesystem;
 using e2e::NodeSet;
@@ -32,16 +36,6 @@ using e2e::SetEntry;
 const std::string kMarlet = mrl::test::built_program("marlet");
 const std::string kMkindex = mrl::test::built_program("marlet-mkindex");
 const std::string kSample = mrl::test::built_program("marlet-sample");
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void put_file(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // Two captures taken seconds apart compare equal once the clock is masked.
 std::string without_clock(const std::string& s) {
@@ -631,8 +625,8 @@ TEST_F(Journey, MarkedNodesPrintWithF3UntilDelEmptiesTheMarks) {
     t.send_key("F8");
     ASSERT_TRUE(t.wait_for(" [ Print Menu ] ")) << t.screen();
     t.send_key("F3");
-    EXPECT_TRUE(t.wait_until([&](const std::string&) { return read_file(printed) == want; }))
-        << "printed: [" << read_file(printed) << "]\n   want: [" << want << "]";
+    EXPECT_TRUE(t.wait_until([&](const std::string&) { return get_file(printed) == want; }))
+        << "printed: [" << get_file(printed) << "]\n   want: [" << want << "]";
     t.send_key("Escape");
     ASSERT_TRUE(t.wait_for(" [ Main Menu ] ")) << t.screen();
 
@@ -643,11 +637,11 @@ TEST_F(Journey, MarkedNodesPrintWithF3UntilDelEmptiesTheMarks) {
     t.send_key("F3");
     t.send_key("F4");  // something that does print, to know F3 has been dealt with
     const std::string current = "\r\n" + printed_text(16, false) + "\r\n";
-    EXPECT_TRUE(t.wait_until([&](const std::string&) { return read_file(printed) == want + current; }))
-        << "printed: [" << read_file(printed) << "]";
+    EXPECT_TRUE(t.wait_until([&](const std::string&) { return get_file(printed) == want + current; }))
+        << "printed: [" << get_file(printed) << "]";
     t.send_key("F10");
     expect_ended(t, 0);
-    EXPECT_EQ(read_file(printed), want + current);
+    EXPECT_EQ(get_file(printed), want + current);
 }
 
 // --- the shell ---
@@ -680,7 +674,7 @@ TEST_F(Journey, ShellAndBackRestoresTheScreenExactly) {
     t.run("back-to-marlet");
     EXPECT_TRUE(t.wait_until([&](const std::string&) { return without_clock(t.screen_with_escapes()) == before; }))
         << "the screen did not come back as it was\n" << t.screen();
-    EXPECT_EQ(read_file(marker), "back-to-marlet\n");
+    EXPECT_EQ(get_file(marker), "back-to-marlet\n");
     EXPECT_EQ(t.format("#{alternate_on}"), "1");
     EXPECT_EQ(t.format("#{cursor_flag}"), "0") << "the cursor is shown again";
     t.send_key("Down");
@@ -757,7 +751,7 @@ TEST_P(StartupFailures, ShowTheErrorBoxAndEndWithStatus1) {
                                                  {}, nullptr, &error))
             << error;
         if (name == "bad_index_header") {
-            std::string index = read_file(set_dir / "USERLIST.QMX");
+            std::string index = get_file(set_dir / "USERLIST.QMX");
             index[12] = 0x24;  // a page size of 1060
             put_file(set_dir / "USERLIST.QMX", index);
         } else {

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "platform/cp437.h"
+#include "support/files_support.h"
 
 namespace e2e {
 
@@ -13,17 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using files_test::get_file;
+
 constexpr std::size_t PAGE = 1061, SLOTS_AT = 5, SLOT = 33, RECORD = 178;
 constexpr std::uint32_t ADDED = 0x01000000, PRIVATE = 0x10000000, POINTS = 0x20000000;
 
 const char* const kTypeNames[] = {"Normal    ",   "Zone Coord",  "Region Coord", "Host System",    "Hub System",
                                   "Private   ",   "Node on Hold", "System Down", "Contact Author", "Point      "};
 const char* const kBauds[] = {"30", "110", "300", "1200", "1275", "2400", "9600", "19200", "38400", "56800", "115200"};
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::uint16_t be16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
@@ -92,7 +90,7 @@ std::string address_text(const SetEntry& e) {
 
 bool NodeSet::load(const fs::path& dir, std::string& error) {
     dir_ = dir;
-    index_ = read_all(dir / "USERLIST.QMX");
+    index_ = get_file(dir / "USERLIST.QMX");
     if (index_.size() < PAGE) {
         error = "no index in " + dir.string();
         return false;
@@ -100,14 +98,14 @@ bool NodeSet::load(const fs::path& dir, std::string& error) {
     max_page_ = static_cast<std::uint32_t>(index_.size() / PAGE - 1);
     static const std::regex raw_name("NODELIST\\.[0-9]*[1-9][0-9]*");
     for (const fs::directory_entry& f : fs::directory_iterator(dir))
-        if (std::regex_match(f.path().filename().string(), raw_name)) nodelist_ = read_all(f.path());
+        if (std::regex_match(f.path().filename().string(), raw_name)) nodelist_ = get_file(f.path());
     if (nodelist_.empty()) {
         error = "no raw nodelist in " + dir.string();
         return false;
     }
-    qmnet_ = read_all(dir / "QMNET.PVT");
-    qmpoint_ = read_all(dir / "QMPOINT.PVT");
-    qma_ = read_all(dir / "NODELIST.QMA");
+    qmnet_ = get_file(dir / "QMNET.PVT");
+    qmpoint_ = get_file(dir / "QMPOINT.PVT");
+    qma_ = get_file(dir / "NODELIST.QMA");
     return true;
 }
 

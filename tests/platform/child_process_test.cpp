@@ -19,9 +19,12 @@
 
 #include "platform/printer.h"
 #include "platform/scripted_console.h"
+#include "support/files_support.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+using files_test::get_file;
 
 // Signals this program ignores at one time or another; SIGCHLD stays out, since ignoring it
 // would reap the children before they can be waited for.
@@ -44,13 +47,6 @@ public:
 private:
     struct sigaction old_[std::size(kIgnorable)];
 };
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The "SigIgn:" or "SigBlk:" mask of a saved /proc/<pid>/status; ~0 when it is missing.
 unsigned long long mask_in(const std::string& status, const std::string& field) {
@@ -90,7 +86,7 @@ TEST_F(ChildStart, InterpreterStartsWithDefaultSignals) {
         EXPECT_EQ(run_command_interactive(script), 0);
     }
     set_console(nullptr);
-    expect_clean(read_file(dir + "/status"), "interpreter");
+    expect_clean(get_file(dir + "/status"), "interpreter");
 }
 
 TEST_F(ChildStart, PrintCommandStartsWithDefaultSignals) {
@@ -102,7 +98,7 @@ TEST_F(ChildStart, PrintCommandStartsWithDefaultSignals) {
         EXPECT_TRUE(printer_send("x", error)) << error;
     }
     ::unsetenv("MARLET_PRINTER");
-    expect_clean(read_file(dir + "/status"), "print command");
+    expect_clean(get_file(dir + "/status"), "print command");
 }
 
 // A parent that ignores SIGCHLD (some daemons and door launchers do) hands that on: the kernel
@@ -119,7 +115,7 @@ TEST_F(ChildStart, ChildrenAreWaitedForWhenTheParentIgnoredSigchld) {
     std::string error;
     EXPECT_TRUE(printer_send("text\r\n", error)) << error;
     ::unsetenv("MARLET_PRINTER");
-    EXPECT_EQ(read_file(dir + "/printed"), "text\r\n");
+    EXPECT_EQ(get_file(dir + "/printed"), "text\r\n");
 
     ScriptedConsole con;
     set_console(&con);
@@ -151,7 +147,7 @@ TEST_F(ChildStart, StreamsAreHandedOver) {
     int status = 0;
     ASSERT_EQ(wait_child(pid, status), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(read_file(out), "to-out\nto-err\n");
+    EXPECT_EQ(get_file(out), "to-out\nto-err\n");
 }
 
 }  // namespace

@@ -11,18 +11,16 @@
 #include "nodelist/node_text.h"
 #include "platform/kit.h"
 #include "startup/startup.h"
+#include "support/files_support.h"
 #include "support/harness.h"
 #include "tables/state.h"
 #include "writers/qm_files.h"
 
 namespace {
 
-const char* const REAL_LISTS[] = {"NODELIST.216", "NODELIST.362", "NODELIST.122", "TQWNET.233"};
+using files_test::get_file;
 
-std::string read_whole(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+const char* const REAL_LISTS[] = {"NODELIST.216", "NODELIST.362", "NODELIST.122", "TQWNET.233"};
 
 // The third comma-separated field of a node text as stored (empty fields kept): the sysop;
 // false when the text (a line cut after 99 characters) does not hold it whole.
@@ -41,7 +39,7 @@ protected:
     std::string real_list(const char* name) {
         const std::string data = mrl::test::shared_data_dir();
         if (data.empty() || !std::filesystem::exists(data + "/" + name)) return {};
-        return read_whole(data + "/" + name);
+        return get_file(data + "/" + name);
     }
 };
 
