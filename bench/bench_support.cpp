@@ -27,6 +27,12 @@ double Figures::median() const {
 }
 double Figures::min() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 double Figures::max() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+double Figures::half_iqr() const {
+    if (v.empty()) return 0;
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return (s[(3 * s.size()) / 4] - s[s.size() / 4]) / 2;
+}
 
 std::string Figures::text(double scale) const {
     char buf[96];

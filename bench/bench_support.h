@@ -18,6 +18,8 @@ struct Figures {
     double median() const;
     double min() const;
     double max() const;
+    // Half the interquartile range: a spread that one stray run does not widen.
+    double half_iqr() const;
     // "1.234 [1.100-1.500]" in the unit given (scale: 1e3 ms, 1e6 us).
     std::string text(double scale) const;
 };

@@ -8,14 +8,8 @@
 // interquartile range) shown. The hit counts are checked against grep's: a mismatch is an
 // error. The node card is timed from Enter to the card on the screen and closed, against the
 // 1 ms it has to keep within.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +18,7 @@
 #include <vector>
 
 #include "bench_session.h"
+#include "bench_support.h"
 #include "browser/list_view.h"
 #include "browser/navigation.h"
 #include "loop/main_screen.h"
@@ -36,47 +31,16 @@
 #include "platform/scripted_console.h"
 #include "search/found_buffer.h"
 #include "startup/startup.h"
-#include "support/temp_dir.h"
 #include "tables/state.h"
-
-extern char** environ;
 
 using bench::Session;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 double seconds_of(const std::function<void()>& f) {
-    const auto t0 = Clock::now();
+    const double t0 = bench::now();
     f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-struct Summary {
-    double median, spread;
-};
-Summary summary(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return {v[n / 2], (v[(3 * n) / 4] - v[n / 4]) / 2};
-}
-
-// Runs argv (no shell) with its standard output to `out`; the exit status, -1 when it did not run.
-int run_to(const std::vector<std::string>& argv, const char* out) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return bench::now() - t0;
 }
 
 // The set's text lists, as grep is to read them: the raw nodelist and the private lists.
@@ -92,19 +56,18 @@ std::vector<std::string> text_lists(const std::string& set_dir) {
 }
 
 // grep -c over several files prints one count a file ("file:n"); their sum.
-long grep_count(const std::string& out_file) {
+long grep_count(const std::string& out) {
     long total = 0;
-    if (FILE* f = std::fopen(out_file.c_str(), "r")) {
-        char line[4096];
-        while (std::fgets(line, sizeof line, f)) {
-            const char* colon = std::strrchr(line, ':');
-            total += std::atol(colon ? colon + 1 : line);
-        }
-        std::fclose(f);
+    for (std::size_t at = 0; at < out.size();) {
+        std::size_t lf = out.find('\n', at);
+        if (lf == std::string::npos) lf = out.size();
+        const std::string line = out.substr(at, lf - at);
+        const std::size_t colon = line.rfind(':');
+        total += std::atol(line.c_str() + (colon == std::string::npos ? 0 : colon + 1));
+        at = lf + 1;
     }
     return total;
 }
-
 
 // A text of a node in the middle of the index that few lines hold: its system name as stored.
 std::string rare_text(std::uint32_t& node_ref) {
@@ -124,9 +87,10 @@ std::string rare_text(std::uint32_t& node_ref) {
     return "";
 }
 
-void row(const char* scenario, const std::string& label, Summary m, const std::string& reference, double ratio) {
-    std::printf("| %-34s | %-12s | %8.3f ms ±%.3f | %-24s | %5.2f |\n", scenario, label.c_str(), m.median * 1e3,
-                m.spread * 1e3, reference.c_str(), ratio);
+void row(const char* scenario, const std::string& label, const bench::Figures& m, const std::string& reference,
+         double ratio) {
+    std::printf("| %-34s | %-12s | %8.3f ms ±%.3f | %-24s | %5.2f |\n", scenario, label.c_str(), m.median() * 1e3,
+                m.half_iqr() * 1e3, reference.c_str(), ratio);
 }
 
 }  // namespace
@@ -154,14 +118,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> grep = {"grep", "-c", "-i", "-F", "-e", text};
     grep.insert(grep.end(), lists.begin(), lists.end());
-    // grep's counts go to a file in a fresh directory, removed with it at the end.
-    const mrl::test::TempDir out_dir("marlet-modern-bench");
-    if (out_dir.path().empty()) return 1;
-    const std::string out = out_dir / "grep-counts";
-    const char* const out_file = out.c_str();
-
-    run_to(grep, out_file);  // the files in the page cache
-    const long expected = grep_count(out_file);
+    const long expected = grep_count(bench::run_process(grep).out);  // and the files in the page cache
     mrl::found_buffer found;
     int hits = -1;
     auto find = [&](bool fresh_map) {
@@ -180,24 +137,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> first, again, reference;
+    bench::Figures first, again, reference;
     long grep_lines = -1;
     for (int i = 0; i < runs; ++i) {
-        first.push_back(seconds_of([&] { find(true); }));
-        again.push_back(seconds_of([&] { find(false); }));
-        reference.push_back(seconds_of([&] { run_to(grep, out_file); }));
-        grep_lines = grep_count(out_file);
+        first.add(seconds_of([&] { find(true); }));
+        again.add(seconds_of([&] { find(false); }));
+        const bench::Run g = bench::run_process(grep);
+        reference.add(g.wall);
+        grep_lines = grep_count(g.out);
         if (hits != grep_lines) {
             std::fprintf(stderr, "marlet_modern_bench: F2 \"%s\" found %d nodes, grep -c -i %ld lines\n", text.c_str(),
                          hits, grep_lines);
             return 1;
         }
     }
-    const Summary f = summary(first), a = summary(again), g = summary(reference);
     char ref[64];
-    std::snprintf(ref, sizeof ref, "grep -c -i %.3f ms ±%.3f", g.median * 1e3, g.spread * 1e3);
-    row("F2 find anywhere, first (+ map)", label, f, ref, f.median / g.median);
-    row("F2 find anywhere", label, a, ref, a.median / g.median);
+    std::snprintf(ref, sizeof ref, "grep -c -i %.3f ms ±%.3f", reference.median() * 1e3, reference.half_iqr() * 1e3);
+    row("F2 find anywhere, first (+ map)", label, first, ref, first.median() / reference.median());
+    row("F2 find anywhere", label, again, ref, again.median() / reference.median());
 
     // The node card: Enter on the node found, the card drawn and presented, a key closes it.
     mrl::move_search(found.refs.data(), found.pages.data(), 0, 0, mrl::qm_colors);
@@ -212,15 +169,14 @@ int main(int argc, char** argv) {
         mrl::show_node_card(static_cast<std::int16_t>(slot), mrl::qm_colors);
     };
     card();  // the list's legend read once
-    std::vector<double> cards;
+    bench::Figures cards;
     const int presents = s.con.presents;
-    for (int i = 0; i < runs; ++i) cards.push_back(seconds_of(card));
+    for (int i = 0; i < runs; ++i) cards.add(seconds_of(card));
     if (s.con.presents - presents < runs) {
         std::fprintf(stderr, "marlet_modern_bench: the card was not presented\n");
         return 1;
     }
-    const Summary c = summary(cards);
-    row("node card: Enter, drawn, closed", label, c, "target 1 ms", c.median / 1e-3);
+    row("node card: Enter, drawn, closed", label, cards, "target 1 ms", cards.median() / 1e-3);
     std::printf("|   F2 \"%s\": %d nodes, grep -c -i: %ld lines; %d runs each\n", text.c_str(), hits, grep_lines, runs);
     return 0;
 }
