@@ -126,10 +126,6 @@ long lines_holding(const std::string& bytes, const std::string& pattern, bool fo
     return count;
 }
 
-long read_and_count(const std::string& path, const std::string& pattern, bool fold_case) {
-    return lines_holding(file_bytes(path), pattern, fold_case);
-}
-
 Run run_process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
     Run r;
     std::vector<char*> args;

@@ -48,8 +48,6 @@ std::string upper(std::string s);
 // What grep -c -a -F counts, done here: the LF-separated lines of `bytes` that hold `pattern`
 // (with `fold_case`, ASCII letters compared without regard to case, as grep -i in the C locale).
 long lines_holding(const std::string& bytes, const std::string& pattern, bool fold_case);
-// The same work on the file as a reference: read it with the loop, then count.
-long read_and_count(const std::string& path, const std::string& pattern, bool fold_case);
 
 // A process run to its end, its standard output kept: wall time from spawn to reaped, and its
 // own CPU time (user + system, from wait4).
