@@ -132,9 +132,8 @@ int main(int argc, char** argv) {
     try {
         find(false);  // the map built
     } catch (const ScriptEnded&) {
-        std::fprintf(stderr, "marlet_modern_bench: F2 \"%s\" listed more nodes than grep -c -i counts lines (%ld)\n",
-                     text.c_str(), expected);
-        return 1;
+        bench::fail("F2 \"" + text + "\" listed more nodes than grep -c -i counts lines (" + std::to_string(expected) +
+                    ")");
     }
 
     bench::Figures first, again, reference;
@@ -146,9 +145,8 @@ int main(int argc, char** argv) {
         reference.add(g.wall);
         grep_lines = grep_count(g.out);
         if (hits != grep_lines) {
-            std::fprintf(stderr, "marlet_modern_bench: F2 \"%s\" found %d nodes, grep -c -i %ld lines\n", text.c_str(),
-                         hits, grep_lines);
-            return 1;
+            bench::fail("F2 \"" + text + "\" found " + std::to_string(hits) + " nodes, grep -c -i " +
+                        std::to_string(grep_lines) + " lines");
         }
     }
     char ref[64];
@@ -161,8 +159,7 @@ int main(int argc, char** argv) {
     const int slot = mrl::current_slot();
     if (std::find(found.refs.begin(), found.refs.end(), card_ref) == found.refs.end() ||
         mrl::entry_at(slot).node_ref != found.refs[0]) {
-        std::fprintf(stderr, "marlet_modern_bench: the node of the query was not found, or the bar is not on it\n");
-        return 1;
+        bench::fail("the node of the query was not found, or the bar is not on it");
     }
     auto card = [&] {
         s.con.key(keys::Esc);
@@ -173,8 +170,7 @@ int main(int argc, char** argv) {
     const int presents = s.con.presents;
     for (int i = 0; i < runs; ++i) cards.add(seconds_of(card));
     if (s.con.presents - presents < runs) {
-        std::fprintf(stderr, "marlet_modern_bench: the card was not presented\n");
-        return 1;
+        bench::fail("the card was not presented");
     }
     row("node card: Enter, drawn, closed", label, cards, "target 1 ms", cards.median() / 1e-3);
     std::printf("|   F2 \"%s\": %d nodes, grep -c -i: %ld lines; %d runs each\n", text.c_str(), hits, grep_lines, runs);
