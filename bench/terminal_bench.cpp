@@ -20,6 +20,7 @@
 
 #include "bench_set.h"
 #include "bench_support.h"
+#include "support/screen_dump.h"
 
 extern char** environ;
 
@@ -162,11 +163,8 @@ std::string trim_right(std::string s) {
 bool any_row_holds(const std::vector<std::string>& rows, const std::string& text) {
     return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
 }
-std::string dump(const std::vector<std::string>& rows) {
-    std::string s;
-    for (const auto& r : rows) s += "\n  |" + r;
-    return s;
-}
+// The pane's rows after a failure's message, numbered as the tests show a screen.
+std::string dump(const std::vector<std::string>& rows) { return "\n" + mrl::test::screen_dump(rows); }
 
 // The inside of a results window row (between its double bars), blank when it holds no hit.
 std::string inside(const std::string& row) {
