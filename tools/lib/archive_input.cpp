@@ -382,12 +382,6 @@ const char* archive_kind_name(ArchiveKind kind) {
     return "plain";
 }
 
-std::vector<std::string> unpackers_for(ArchiveKind kind) {
-    std::vector<std::string> names;
-    for (const auto& u : unpacker_table(kind)) names.emplace_back(u.program);
-    return names;
-}
-
 bool choose_member(const std::vector<std::string>& names, std::string_view archive_path, std::size_t& chosen,
                    std::string& error) {
     std::string_view archive = base_name(archive_path);

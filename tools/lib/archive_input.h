@@ -46,7 +46,4 @@ unsigned list_number(const ListInput& in);
 bool choose_member(const std::vector<std::string>& names, std::string_view archive_path, std::size_t& chosen,
                    std::string& error);
 
-// For tests: the program names tried, in order, for a kind that needs an external unpacker.
-std::vector<std::string> unpackers_for(ArchiveKind kind);
-
 }  // namespace tools
