@@ -106,7 +106,7 @@ bool read_set(const std::string& dir, Set& set, std::string& error) {
         return false;
     }
     set.list_name = lists[0];
-    constexpr std::size_t big = qmfiles::POINT_BASE - qmfiles::PRIVATE_BASE;
+    constexpr std::size_t big = qmfiles::PRIVATE_LIMIT;  // as long as a private or point list may be
     if (!read_within(join(dir, set.list_name), qmfiles::RAW_LIMIT, set.list, error)) return false;
     auto optional = [&](const char* name, std::optional<std::string>& into) {
         std::string path = join(dir, name), bytes;
