@@ -1,7 +1,9 @@
 #include "modern/find_anywhere.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "browser/list_view.h"
 #include "modern/node_map.h"
@@ -49,8 +51,9 @@ public:
             if (!holds(line)) continue;
             const std::uint64_t next = list->tell();
             const std::uint64_t end = std::min<std::uint64_t>(next, limit - base);
-            list_places(base + static_cast<std::uint32_t>(start), base + static_cast<std::uint32_t>(end));
-            list->seek(next);  // showing a hit reads its text from this same list
+            // A hit's text is the rest of this line from its node_ref, as get_node reads it.
+            list_places(base + static_cast<std::uint32_t>(start), base + static_cast<std::uint32_t>(end),
+                        line, LINE_TEXT_MAX);
         }
     }
 
@@ -62,7 +65,7 @@ public:
             std::array<char, NODE_TEXT_SIZE> text{};
             get_node(ref, text.data());
             text.back() = '\0';
-            if (holds(text.data())) list_places(ref, ref + 1);
+            if (holds(text.data())) list_places(ref, ref + 1, text.data(), std::string_view::npos);
         }
     }
 
@@ -89,17 +92,19 @@ private:
         if (!stopped_ && kbhit()) stopped_ = true;
         return stopped_;
     }
-    // Every index entry whose node_ref lies in [from, to): the node of the line found.
-    void list_places(std::uint32_t from, std::uint32_t to) {
+    // Every index entry whose node_ref lies in [from, to): the node of the line found. `line`
+    // is what the list holds from `from` on, so a node's text is the `most` characters of it
+    // from its node_ref (up to a NUL), without reading it again.
+    void list_places(std::uint32_t from, std::uint32_t to, std::string_view line, std::size_t most) {
         auto [p, end] = places_between(from, to);
         for (std::uint32_t previous = 0; p != end; ++p) {
             if (p->node_ref == previous) continue;  // two entries of one node: listed once
             previous = p->node_ref;
             if (count_ < FOUND_MAX) count_ = add_node(refs_, pages_, count_, p->node_ref, p->page);
             if (!shown_) continue;
+            const std::string_view shown = line.substr(p->node_ref - from, most);
             std::array<char, NODE_TEXT_SIZE> text{};
-            get_node(p->node_ref, text.data());
-            text.back() = '\0';
+            shown.copy(text.data(), std::min(shown.size(), text.size() - 1));
             display_str(text.data(), static_cast<std::uint16_t>(row_), p->zone, p->net, p->node, p->point);
             if (++row_ == 16) row_ = pause_screen(colors_);
         }

@@ -11,7 +11,7 @@ namespace mrl {
 
 namespace {
 
-constexpr int LINE_SIZE = 100;  // at most 99 characters of a line
+constexpr int LINE_SIZE = LINE_TEXT_MAX + 1;
 
 // One line from `offset`; `text` is untouched when nothing can be read.
 void read_line(TextStream* stream, std::uint64_t offset, char* text) {

@@ -10,6 +10,7 @@ constexpr std::uint32_t PRIVATE_BASE = 0x10000000;  // QMNET.PVT
 constexpr std::uint32_t POINT_BASE = 0x20000000;    // QMPOINT.PVT
 constexpr int NODE_TEXT_SIZE = 157;                 // room get_node needs in its buffer
 constexpr int ADDED_RECORD_SIZE = 178;
+constexpr int LINE_TEXT_MAX = 99;                   // what get_node reads of a line
 
 // Fills `text` (room for NODE_TEXT_SIZE bytes) with the node's NUL-terminated text. A text
 // source gives one line of at most 99 characters, newline kept when read; an added node gives
