@@ -10,20 +10,6 @@
 
 namespace mrl {
 
-TextStream* node_line_source(std::uint32_t node_ref, std::uint64_t& offset) {
-    if (node_ref < ADDED_BASE) {
-        offset = node_ref;
-        return Nd.get();
-    }
-    if (node_ref < PRIVATE_BASE) return nullptr;
-    if (node_ref < POINT_BASE) {
-        offset = node_ref - PRIVATE_BASE;
-        return PVT_LST.get();
-    }
-    offset = node_ref - POINT_BASE;
-    return Pd.get();
-}
-
 bool get_node_line(std::uint32_t node_ref, std::string& line) {
     line.clear();
     if (node_ref >= ADDED_BASE && node_ref < PRIVATE_BASE) {

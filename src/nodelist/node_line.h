@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-class TextStream;
-
 namespace mrl {
 
 constexpr int NODE_LINE_MAX = 1024;
@@ -21,9 +19,5 @@ bool get_node_line(std::uint32_t node_ref, std::string& line);
 // the previous line end). `text_from` is where the node's text begins in `line`; an added node
 // has only its text (`text_from` 0). False (and `line` empty) when nothing can be read.
 bool get_whole_line(std::uint32_t node_ref, std::string& line, std::size_t& text_from);
-
-// The text list a node_ref points into and the byte offset in it; nullptr for an added node
-// or a list that is not open.
-TextStream* node_line_source(std::uint32_t node_ref, std::uint64_t& offset);
 
 }  // namespace mrl

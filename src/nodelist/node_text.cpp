@@ -48,15 +48,28 @@ void read_added(std::uint32_t record_number, char* text) {
 
 }  // namespace
 
+TextStream* node_line_source(std::uint32_t node_ref, std::uint64_t& offset) {
+    if (node_ref < ADDED_BASE) {
+        offset = node_ref;
+        return Nd.get();
+    }
+    if (node_ref < PRIVATE_BASE) return nullptr;
+    if (node_ref < POINT_BASE) {
+        offset = node_ref - PRIVATE_BASE;
+        return PVT_LST.get();
+    }
+    offset = node_ref - POINT_BASE;
+    return Pd.get();
+}
+
 void get_node(std::uint32_t node_ref, char* text) {
-    if (node_ref < ADDED_BASE)
-        read_line(Nd.get(), node_ref, text);
-    else if (node_ref < PRIVATE_BASE)
+    if (node_ref >= ADDED_BASE && node_ref < PRIVATE_BASE) {
         read_added(node_ref - ADDED_BASE, text);
-    else if (node_ref < POINT_BASE)
-        read_line(PVT_LST.get(), node_ref - PRIVATE_BASE, text);
-    else
-        read_line(Pd.get(), node_ref - POINT_BASE, text);
+        return;
+    }
+    std::uint64_t offset = 0;
+    TextStream* list = node_line_source(node_ref, offset);
+    read_line(list, offset, text);
 }
 
 void blank_inner_returns(char* text) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+class TextStream;
+
 namespace mrl {
 
 constexpr std::uint32_t ADDED_BASE = 0x01000000;    // NODELIST.QMA records
@@ -17,6 +19,10 @@ constexpr int LINE_TEXT_MAX = 99;                   // what get_node reads of a 
 // "%s,%s,%s,%s,%s" of system name, place, sysop, phone and baud name. When nothing can be read
 // `text` is left as it was.
 void get_node(std::uint32_t node_ref, char* text);
+
+// The text list a node_ref points into and the byte offset in it; nullptr for an added node
+// or a list that is not open. get_node reads its lines from here.
+TextStream* node_line_source(std::uint32_t node_ref, std::uint64_t& offset);
 
 // A carriage return with more of its line after it becomes a blank, so that the fields after
 // it are kept; the ones just before the line's end (or the text's) are left as they are.
