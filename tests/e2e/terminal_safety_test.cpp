@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -326,7 +327,13 @@ TEST_P(CtrlZ, StopsWithANormalTerminalAndFgRedrawsTheScreen) {
     const std::string first = t.screen();
     t.send_key("NPage");
     ASSERT_TRUE(t.wait_until([&](const std::string& s) { return s != first; })) << t.screen();
-    const std::vector<std::string> left = t.rows(true);
+    // The clock ticks on meanwhile: the screen that comes back is the one left but for its time.
+    auto without_clock = [](std::vector<std::string> rows) {
+        static const std::regex time_of_day("[0-9]{2}:[0-9]{2}:[0-9]{2}");
+        for (std::string& r : rows) r = std::regex_replace(r, time_of_day, "--:--:--");
+        return rows;
+    };
+    const std::vector<std::string> left = without_clock(t.rows(true));
     t.send_key("C-z");
     ASSERT_TRUE(t.wait_for("Stopped")) << t.screen();
     EXPECT_EQ(t.format("#{alternate_on}"), "0");
@@ -340,7 +347,7 @@ TEST_P(CtrlZ, StopsWithANormalTerminalAndFgRedrawsTheScreen) {
         }
     }
     t.run("fg");
-    EXPECT_TRUE(t.wait_until([&](const std::string&) { return t.rows(true) == left; }))
+    EXPECT_TRUE(t.wait_until([&](const std::string&) { return without_clock(t.rows(true)) == left; }))
         << "the screen did not come back as it was\n" << t.screen();
     t.send_key("F10");  // the shell went on with its line at the stop: no exit status shows
     ASSERT_TRUE(left_screen(t)) << t.screen();
